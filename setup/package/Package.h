@@ -5,8 +5,10 @@
 // no handle is kept between calls. Paths are 8-bit Windows-1250 texts.
 //
 // Errors: reads and writes past what the file holds, and damaged data, throw
-// PackageError (the platform's input/output error); ReadPackageHead never throws and
-// reports an unreadable header through ReadFailed.
+// PackageError (the platform's input/output error) with a message that names the package;
+// ReadPackageHead never throws and reports an unreadable header through ReadFailed.
+// Damage includes a stored name that is not a plain file name (IsPlainStoredName): such a
+// name is never joined to a folder, so nothing is ever written outside the given folder.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,14 @@
 constexpr int kPackageHeadSize = 55;
 constexpr int kBlockSize = 32768;          // decoded bytes of every block but a file's last
 constexpr int kBlockBufferSize = 32784;    // 32768 + 16: the largest block length M
+
+// The separator between a folder and a stored name: a backslash on Windows; the portable
+// build of the authoring tool writes into POSIX folders.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
 
 struct TPackageHead {
   std::string Identifier;     // bytes 0..2, "PAK" when intact
@@ -63,8 +73,19 @@ int32_t SectionSize(const std::string& path, uint8_t section);
 int32_t SectionDiskSize(const std::string& path, uint8_t section, const std::string& folder);
 int32_t FileDataOffset(const std::string& path, int32_t file);
 int32_t PackedFileSize(const std::string& path, int32_t file);
+// The stored name of file f, or folder + separator + name when folder is not empty. A file
+// whose record offset is 55 or less has no record: the result is empty text (as
+// ExtractPackedFile writes nothing for it).
 std::string PackedFileName(const std::string& path, const std::string& folder, int32_t file);
 // Writes file f into folder (no trailing backslash); returns the written path, or empty
 // text when nothing was written (a file-table offset of 55 or less).
 std::string ExtractPackedFile(const std::string& path, const std::string& folder, int32_t file);
+// size rounded up to whole clusters of the drive of path ("C:..."); the size unchanged
+// when the drive cannot be measured (no drive letter, no DriveGeometry, a failed query,
+// or a drive that reports 0 bytes per sector or 0 sectors per cluster). Never more than
+// INT32_MAX.
 int32_t SizeOnDisk(int32_t size, const std::string& path);
+
+// True for a stored name that is a plain file name: 1 to 255 characters, none of them a
+// backslash, slash, colon or control character, and neither "." nor "..".
+bool IsPlainStoredName(const std::string& name);
