@@ -1,0 +1,121 @@
+// File installation: writes the files of the chosen sections to disk, with the folders they
+// need, version conflicts, backups of replaced files and the uninstall log's file records.
+//
+// The portable half (InstallNames.cpp, InstallText.cpp, InstallState.cpp) builds names,
+// parses versions, formats sizes and expands text files; the Windows half (Install*_win.cpp)
+// touches the file system, the version-information functions and the main window.
+//
+// Guarantee kept on every path: a file that existed under a target name before the copy is
+// never lost. It is set aside under its "IVI_" name while the new file is written and ends
+// either as the backup, back under its own name (refused conflict, nothing extracted,
+// damaged package, write error), or deleted only when backups are switched off and the new
+// file was installed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "setup/script/Items.h"
+
+// An input/output failure of the file installation that is not the package's fault.
+class InstallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Version information of one file.
+struct TFileInfo {
+  bool HasTranslation = false;
+  int32_t VersionNumbers[4] = {0, 0, 0, 0};
+  std::string Translation;      // 8 hex digits naming the string table, or empty
+  std::string FileDescription;
+  std::string FileVersion;
+};
+
+// The file in question when the main window is sent WM_CONFLICT.
+struct TVersionConflict {
+  std::string FileName;     // stored name, without folder
+  std::string Description;  // FileDescription of the file on disk
+  std::string Version;      // FileVersion of the file on disk
+};
+extern TVersionConflict VersionConflict;
+
+// The local start time of the program (milliseconds are 0).
+struct TStartTime {
+  uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+// What the file installation takes from the script model. Filled by the caller (the
+// installation sequence) so this code does not depend on how the model stores it.
+struct TInstallEnv {
+  std::function<std::string(const std::string&)> Expand;  // macro expansion of a value
+  std::string Title;       // Title of the main section
+  std::string DateText;    // start date as day.month.year
+  std::string TimeText;    // start time as hour:minute:second
+  TStartTime Start;        // stamped as creation time
+};
+
+// ---- portable ----
+
+// "d.m.yyyy" and "h:m:s" without leading zeros.
+std::string StartDateTextOf(const TStartTime& t);
+std::string StartTimeTextOf(const TStartTime& t);
+
+// The folders CreateFolderChain tries, outermost first ("C:\A\B\" gives C:\A, C:\A\B;
+// a drive root itself is never tried).
+std::vector<std::string> FolderChainSteps(const std::string& folder);
+
+// folder\IVI_name for n = 0, else folder\IVI<n>_name (used when a stray file holds the
+// plain aside name).
+std::string AsideName(const std::string& folder, const std::string& name, unsigned n);
+// folder\name for n = 0, else folder\BU<n>_name.
+std::string BackupName(const std::string& folder, const std::string& name, unsigned n);
+
+// The four numbers of a FileVersion text ("4, 0, 950, 1" -> 4 0 950 1; "2.1 (build 7)" ->
+// 2 17 0 0); a missing, empty or invalid number is 0.
+void ParseVersionNumbers(const std::string& text, int32_t numbers[4]);
+// The string-table name of a 4-byte translation value (09 04 E4 04 -> "040904E4"); empty for
+// any other length.
+std::string TranslationName(const std::string& bytes);
+// True when the first four numbers are greater, compared from the first.
+bool VersionGreater(const int32_t a[4], const int32_t b[4]);
+
+// SizeText with explicit separators.
+std::string FormatSizeText(int64_t value, bool inKB, char thousands, char decimal);
+
+// Splits text into lines at CR LF, CR or LF (a final line break ends the last line).
+std::vector<std::string> SplitLines(const std::string& text);
+// Expands every line of the file with expand and saves it with CR LF line breaks; an empty
+// file is left as it is (false). Throws InstallError when the file cannot be read or
+// written (the caller then removes the half-written file).
+bool ExpandTextFile(const std::string& path,
+                    const std::function<std::string(const std::string&)>& expand);
+
+// ---- Windows ----
+
+// Creates the missing folders of the chain and appends each one it created to created.
+bool CreateFolderChain(const std::string& folder, std::vector<std::string>& created);
+void ReadFileInfo(const std::string& path, TFileInfo& info);
+bool StampCreationTime(const std::string& path, const TStartTime& start);
+// Moves file to the first free backup name in folder; folder becomes that name (also when
+// the move fails).
+bool MoveToBackUp(const std::string& file, const std::string& name, std::string& folder);
+// Free bytes of the drive of path, or -1.
+int64_t DiskFreeSpace(const std::string& path);
+// The size as text with the user's separators: "0 B", "1,024 B", "1.5 KB".
+std::string SizeText(int64_t value, bool inKB);
+
+// Creates the backup folder and the selected sections' folders, writes the log's head
+// ("UnParvane" Title/InstallDate/InstallTime) and the created folders into dirSection, and
+// sets CopyProgress.TotalSize. Nothing happens for an empty section list.
+void WriteUninstallHead(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
+                        const std::string& logPath, const std::string& dirSection);
+// WriteUninstallHead(..., "UnDir"), then every file of every selected section, recorded in
+// filesSection (filesSection + "BDE" for type 8). Errors of the package or of the disk end
+// it; the counters are written first, so the log names exactly the files installed.
+void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
+                     const std::string& logPath, const std::string& filesSection,
+                     bool keepBackups, const std::string& package);

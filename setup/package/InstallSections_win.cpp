@@ -1,0 +1,223 @@
+// WriteUninstallHead and InstallSections: the folders, the log's head and every file of the
+// selected sections, with version conflicts asked through the main window and backups.
+//
+// Per file: an existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
+// holds that name; a copy when it cannot be renamed), the new file is extracted, expanded
+// (type 16) and stamped, the versions are compared, and the set-aside file becomes the
+// backup, is deleted (backups off) or goes back (refused conflict). An AsideGuard puts the
+// user's file back under its own name whenever the step ends without installing the new
+// file, an exception included, so no path loses it.
+//
+// Log: the head and the folder section are written first; the files section gets one
+// "UnFile<n>Path"/"UnFile<n>BackUp" pair per installed file as soon as it is in place, and
+// the "UnFiles" counters are written at the end and also when an error ends the copy.
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "setup/app/Globals.h"
+#include "setup/package/Install.h"
+#include "setup/package/Package.h"
+#include "setup/system/UninstallLog.h"
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string BackupFolder(const TInstallEnv& env) {
+  return env.Expand ? env.Expand("<InstallDir>\\BackUp") : std::string("\\BackUp");
+}
+
+std::string Expanded(const TInstallEnv& env, const std::string& text) {
+  return env.Expand ? env.Expand(text) : text;
+}
+
+// The user's file while the new one is written under its name.
+class AsideGuard {
+ public:
+  AsideGuard(const std::string& target, const std::string& folder, const std::string& name)
+      : target_(target) {
+    if (!IsFile(target)) return;
+    // The first free aside name; a stray file under "IVI_name" is left alone.
+    for (unsigned n = 0; n < 10000; ++n) {
+      const std::string aside = AsideName(folder, name, n);
+      if (Exists(aside)) continue;
+      if (MoveFileA(target.c_str(), aside.c_str())) {
+        path_ = aside;
+        return;
+      }
+      // Not movable (in use, no right to rename): keep a copy so the original can be
+      // restored whatever the extraction does to it.
+      if (CopyFileA(target.c_str(), aside.c_str(), TRUE)) {
+        path_ = aside;
+        return;
+      }
+      break;
+    }
+    throw InstallError("The file " + target +
+                       " cannot be replaced: it cannot be set aside while the new file is "
+                       "written.");
+  }
+  ~AsideGuard() { Restore(); }
+  AsideGuard(const AsideGuard&) = delete;
+  AsideGuard& operator=(const AsideGuard&) = delete;
+
+  bool Active() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  // Puts the user's file back under its own name (removing whatever lies there now).
+  // False when it stays under its aside name.
+  bool Restore() {
+    if (path_.empty()) return true;
+    if (IsFile(target_)) DeleteFileA(target_.c_str());
+    if (!MoveFileA(path_.c_str(), target_.c_str())) return false;
+    path_.clear();
+    return true;
+  }
+  // The step is done with the file (it went to the backup or was deleted on purpose).
+  void Release() { path_.clear(); }
+
+ private:
+  std::string target_;
+  std::string path_;
+};
+
+struct Counters {
+  TUninstallLog* log;
+  std::string files;
+  std::string filesBDE;
+  int count = 0;
+  int countBDE = 0;
+};
+
+void Record(Counters& c, uint8_t type, const std::string& target, const std::string& backup) {
+  std::string section;
+  int n = 0;
+  if (type == kSectionOrdinary || type == kSectionUninstall || type == kSectionText ||
+      type == kSectionUserScript) {
+    section = c.files;
+    n = ++c.count;
+  } else if (type == kSectionDatabase) {
+    section = c.filesBDE;
+    n = ++c.countBDE;
+  } else {
+    return;
+  }
+  const std::string key = "UnFile" + std::to_string(n);
+  c.log->WriteString(section, key + "Path", target);
+  c.log->WriteString(section, key + "BackUp", backup);
+}
+
+void InstallFile(const std::string& package, int32_t f, const std::string& folder, uint8_t type,
+                 const TInstallEnv& env, bool keepBackups, Counters& counters) {
+  const std::string name = PackedFileName(package, std::string(), f);
+  if (name.empty()) {
+    // No record: the reader writes nothing (it still reports the empty file).
+    ExtractPackedFile(package, folder, f);
+    return;
+  }
+  const std::string target = folder + "\\" + name;
+  std::string backup = BackupFolder(env);
+  AsideGuard aside(target, folder, name);
+
+  const std::string written = ExtractPackedFile(package, folder, f);
+  if (written.empty()) return;  // the guard puts the user's file back
+  if (type == kSectionText) ExpandTextFile(written, env.Expand);
+  StampCreationTime(written, env.Start);
+
+  if (aside.Active()) {
+    TFileInfo oldInfo, newInfo;
+    ReadFileInfo(aside.Path(), oldInfo);
+    ReadFileInfo(written, newInfo);
+    if (oldInfo.HasTranslation && newInfo.HasTranslation &&
+        VersionGreater(oldInfo.VersionNumbers, newInfo.VersionNumbers)) {
+      TFileInfo asked;
+      ReadFileInfo(aside.Path(), asked);
+      VersionConflict.FileName = name;
+      VersionConflict.Description = asked.FileDescription;
+      VersionConflict.Version = asked.FileVersion;
+      const LRESULT answer =
+          MainWindowHandle != nullptr ? SendMessageA(MainWindowHandle, WM_CONFLICT, 0, 0) : 0;
+      // 1 keeps the file on disk. Should it not go back (the new file cannot be
+      // removed), the new file stays installed and the old one is kept as its backup.
+      if (answer == 1 && aside.Restore()) return;
+    }
+  }
+
+  if (!aside.Active()) {
+    backup.clear();
+  } else if (!keepBackups) {
+    DeleteFileA(aside.Path().c_str());
+    backup.clear();
+  } else if (!MoveToBackUp(aside.Path(), name, backup)) {
+    backup = aside.Path();  // it stays beside the new file; the log says where
+  }
+  aside.Release();
+  Record(counters, type, written, backup);
+}
+
+}  // namespace
+
+void WriteUninstallHead(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
+                        const std::string& logPath, const std::string& dirSection) {
+  if (sections.empty()) return;
+  std::vector<std::string> created;
+  int64_t total = 0;
+  CreateFolderChain(BackupFolder(env), created);
+  for (const TSectionItem& s : sections) {
+    if (!s.Selected) continue;
+    total += s.Size;
+    CreateFolderChain(Expanded(env, s.szDir), created);
+  }
+  TUninstallLog log(logPath);
+  log.WriteString("UnParvane", "Title", env.Title);
+  log.WriteString("UnParvane", "InstallDate", env.DateText);
+  log.WriteString("UnParvane", "InstallTime", env.TimeText);
+  log.EraseSection(dirSection);
+  log.WriteInteger(dirSection, "UnDirs", 0);
+  if (!created.empty()) {
+    log.WriteInteger(dirSection, "UnDirs", static_cast<int64_t>(created.size()));
+    for (size_t n = 0; n < created.size(); ++n)
+      log.WriteString(dirSection, "UnDir" + std::to_string(n + 1), created[n]);
+  }
+  CopyProgress.TotalSize = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
+                     const std::string& logPath, const std::string& filesSection,
+                     bool keepBackups, const std::string& package) {
+  if (sections.empty()) return;
+  WriteUninstallHead(sections, env, logPath, "UnDir");
+
+  TUninstallLog log(logPath);
+  Counters c{&log, filesSection, filesSection + "BDE"};
+  log.WriteInteger(c.files, "UnFiles", 0);
+  log.WriteInteger(c.filesBDE, "UnFiles", 0);
+  auto writeCounters = [&] {
+    log.WriteInteger(c.files, "UnFiles", c.count);
+    log.WriteInteger(c.filesBDE, "UnFiles", c.countBDE);
+    log.Close();
+  };
+  try {
+    int32_t base = 0;
+    for (const TSectionItem& s : sections) {
+      if (s.Selected && s.FilesCount > 0) {
+        const std::string folder = Expanded(env, s.szDir);
+        for (int32_t f = base; f < base + s.FilesCount; ++f)
+          InstallFile(package, f, folder, s.Type, env, keepBackups, c);
+      }
+      base += s.FilesCount;
+    }
+  } catch (...) {
+    writeCounters();
+    throw;
+  }
+  writeCounters();
+}
