@@ -1,0 +1,172 @@
+// WritePackage: see PakWriter.h. Order of writing: header, section directory, a file
+// table of zeros, then each file's record (name length, name, blocks); the file table is
+// filled in at the end, when every record's offset is known.
+#include "tools/parvane/PakWriter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "setup/package/Package.h"
+#include "tools/parvane/LzrwCompress.h"
+
+namespace {
+
+class OutFile {
+ public:
+  explicit OutFile(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {}
+  ~OutFile() {
+    if (f_ != nullptr) std::fclose(f_);
+    if (!kept_) std::remove(path_.c_str());
+  }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  bool IsOpen() const { return f_ != nullptr; }
+  bool Write(const void* p, size_t n) {
+    if (n == 0) return true;
+    if (std::fwrite(p, 1, n, f_) != n) return false;
+    pos_ += static_cast<int64_t>(n);
+    return true;
+  }
+  int64_t Position() const { return pos_; }
+  bool WriteAt(long offset, const void* p, size_t n) {
+    return std::fseek(f_, offset, SEEK_SET) == 0 && std::fwrite(p, 1, n, f_) == n;
+  }
+  bool Close() {
+    const bool ok = std::fclose(f_) == 0;
+    f_ = nullptr;
+    return ok;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  std::FILE* f_;
+  int64_t pos_ = 0;
+  bool kept_ = false;
+};
+
+void PutU16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// Reads up to n bytes; returns the count (less than n only at the end of the file).
+size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const size_t r = std::fread(p + got, 1, n - got, f);
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+}  // namespace
+
+void BuildPackageHead(const Manifest& manifest, uint8_t head[55]) {
+  std::memset(head, 0, 55);
+  std::memcpy(head, "PAK", 3);
+  std::memcpy(head + 3, manifest.version, 3);
+  std::memcpy(head + 6, manifest.shortText.data(), std::min<size_t>(manifest.shortText.size(), 3));
+  std::memcpy(head + 9, manifest.longText.data(), std::min<size_t>(manifest.longText.size(), 10));
+  // Bytes 20..53 are the packing tool's own block: this tool writes its name there.
+  static const char kTool[] = "parvane pak";
+  std::memcpy(head + 20, kTool, sizeof kTool - 1);
+  head[54] = static_cast<uint8_t>(manifest.sections.size());
+  uint8_t sum = 0;
+  for (int i = 0; i < 55; ++i)
+    if (i != 19) sum = static_cast<uint8_t>(sum + head[i]);
+  head[19] = sum;
+}
+
+ToolStatus WritePackage(const Manifest& manifest, const std::string& outPath, PakStats* stats) {
+  if (manifest.sections.size() > 255)
+    return ToolStatus::Error("a package holds at most 255 sections");
+  size_t fileCount = 0;
+  for (size_t s = 0; s < manifest.sections.size(); ++s) {
+    const ManifestSection& section = manifest.sections[s];
+    if (section.files.size() > 65535)
+      return ToolStatus::Error("section " + std::to_string(s) + " has more than 65535 files");
+    for (const ManifestFile& file : section.files)
+      if (!IsPlainStoredName(file.storedName))
+        return ToolStatus::Error("stored name '" + file.storedName + "' is not a plain file name");
+    fileCount += section.files.size();
+  }
+
+  const std::string tempPath = outPath + ".tmp";
+  OutFile out(tempPath);
+  if (!out.IsOpen()) return ToolStatus::Error(tempPath + ": cannot create the package");
+  const ToolStatus writeError = ToolStatus::Error(tempPath + ": cannot write (is the disk full?)");
+
+  uint8_t head[55];
+  BuildPackageHead(manifest, head);
+  if (!out.Write(head, sizeof head)) return writeError;
+  for (const ManifestSection& section : manifest.sections) {
+    uint8_t entry[5];
+    PutU16(entry, static_cast<uint32_t>(section.files.size()));
+    entry[2] = section.type;
+    entry[3] = section.instMust ? 1 : 0;
+    entry[4] = section.instInit ? 1 : 0;
+    if (!out.Write(entry, sizeof entry)) return writeError;
+  }
+  const int64_t tableAt = out.Position();
+  std::vector<uint8_t> table(8 * fileCount, 0);
+  if (!out.Write(table.data(), table.size())) return writeError;
+
+  LzrwCompressor compressor;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[LzrwCompressor::kMaxInput]);
+  std::unique_ptr<uint8_t[]> packed(new uint8_t[2 + LzrwCompressor::kMaxOutput]);
+  PakStats local;
+  size_t index = 0;
+  for (const ManifestSection& section : manifest.sections) {
+    for (const ManifestFile& file : section.files) {
+      const int64_t recordAt = out.Position();
+      if (recordAt > INT32_MAX)
+        return ToolStatus::Error(file.source + ": the package would grow past 2 GiB");
+      std::FILE* in = std::fopen(file.source.c_str(), "rb");
+      if (in == nullptr) return ToolStatus::Error(file.source + ": cannot open the file");
+      std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
+
+      const uint8_t nameLength = static_cast<uint8_t>(file.storedName.size());
+      if (!out.Write(&nameLength, 1) || !out.Write(file.storedName.data(), nameLength))
+        return writeError;
+      int64_t size = 0;
+      for (;;) {
+        const size_t got = ReadFull(in, block.get(), LzrwCompressor::kMaxInput);
+        if (std::ferror(in)) return ToolStatus::Error(file.source + ": cannot read the file");
+        size += static_cast<int64_t>(got);
+        if (size > INT32_MAX)
+          return ToolStatus::Error(file.source + ": the file is larger than 2 GiB - 1 byte");
+        const size_t m = compressor.CompressBlock(block.get(), got, packed.get() + 2);
+        PutU16(packed.get(), static_cast<uint32_t>(m));
+        if (!out.Write(packed.get(), m + 2)) return writeError;
+        // A short block ends the file; a full one is followed by another (perhaps empty).
+        if (got < LzrwCompressor::kMaxInput) break;
+      }
+      PutU32(table.data() + 8 * index, static_cast<uint32_t>(recordAt));
+      PutU32(table.data() + 8 * index + 4, static_cast<uint32_t>(size));
+      ++index;
+      local.files += 1;
+      local.inputBytes += size;
+    }
+  }
+  local.packageBytes = out.Position();
+  if (!out.WriteAt(static_cast<long>(tableAt), table.data(), table.size())) return writeError;
+  if (!out.Close()) return writeError;
+#ifdef _WIN32
+  std::remove(outPath.c_str());  // the C runtime's rename does not replace on Windows
+#endif
+  if (std::rename(tempPath.c_str(), outPath.c_str()) != 0)
+    return ToolStatus::Error(outPath + ": cannot rename " + tempPath + " to it");
+  out.Keep();
+  if (stats != nullptr) *stats = local;
+  return ToolStatus::Ok();
+}
