@@ -1,0 +1,55 @@
+// Central directory walk and local header lookup: see ZipDir.h.
+#include "extractor/core/ZipDir.h"
+
+#include "extractor/core/SfxHeader.h"
+
+namespace sfx {
+
+bool ReadEocd(const uint8_t* p, size_t remaining, Eocd* eocd) {
+  if (remaining < 22) return false;
+  eocd->this_disk = Get16(p + 4);
+  eocd->cd_disk = Get16(p + 6);
+  eocd->entries = Get16(p + 10);
+  eocd->cd_size = Get32(p + 12);
+  eocd->cd_offset = Get32(p + 16);
+  return true;
+}
+
+bool CentralDirectoryWalk::Read(CdEntry* e) const {
+  if (pos_ > size_ || size_ - pos_ < kCentralFixed) return false;
+  const uint8_t* p = cd_ + pos_;
+  if (Get32(p) != kCentralSignature) return false;
+  e->made_by = Get16(p + 4);
+  e->flags = Get16(p + 8);
+  e->method = Get16(p + 10);
+  e->dos_time = Get16(p + 12);
+  e->dos_date = Get16(p + 14);
+  e->crc = Get32(p + 16);
+  e->compressed = Get32(p + 20);
+  e->uncompressed = Get32(p + 24);
+  e->name_length = Get16(p + 28);
+  uint32_t extra = Get16(p + 30);
+  uint32_t comment = Get16(p + 32);
+  e->disk = Get16(p + 34);
+  e->attributes = Get32(p + 38);
+  e->local_offset = Get32(p + 42);
+  e->record_size = kCentralFixed + e->name_length + extra + comment;
+  if (size_ - pos_ - kCentralFixed < e->name_length) return false;
+  e->name = p + kCentralFixed;
+  return true;
+}
+
+bool LocateEntryData(const uint8_t* view, uint32_t view_size, const CdEntry& entry,
+                     bool whole_in_view, EntryData* data) {
+  uint64_t local = entry.local_offset;
+  if (local > view_size || view_size - local < kLocalFixed) return false;
+  const uint8_t* p = view + local;
+  uint64_t start = local + kLocalFixed + Get16(p + 26) + Get16(p + 28);
+  if (start > view_size) return false;
+  if (whole_in_view && view_size - start < entry.compressed) return false;
+  data->offset = static_cast<uint32_t>(start);
+  data->check_byte = (entry.flags & kGpDataDescriptor) ? p[11] : static_cast<uint8_t>(entry.crc >> 24);
+  return true;
+}
+
+}  // namespace sfx
