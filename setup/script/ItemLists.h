@@ -1,0 +1,150 @@
+// The numbered list sections of the installation script and the lists that own their
+// records: registry entries, programs run at the end, program-group items, shortcuts, file
+// associations and file sections.
+//
+// Script format: a count key (Regs, Runs or Items) and, for item n = 1 .. count, keys named
+// prefix + n + field (Reg1Key, Run2CmdLine, Item3Name, Item10szDir). A count of 0, a
+// negative or missing count gives an empty list; keys above the count are ignored; a missing
+// item key gives its field's default. An absurd count (above kMaxListItems) is cut to the
+// highest item number that has a key, so it cannot exhaust memory. Load never checks values: empty names, unknown types
+// and duplicates are stored as they are.
+//
+// Ownership: each list owns copies of its records. Add copies the caller's record in, Get
+// copies one out (a bad index gives an empty record: empty texts, zeros, false); only
+// TSectionItems takes a changed record back (Put). Nothing outside a list refers to a
+// stored record.
+//
+// The actions that use the records (registry, program group, shortcuts, associations,
+// programs at the end, file installation) are members declared here and defined by the
+// installation modules (setup/system/, setup/package/Install*.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "setup/script/Items.h"
+
+class TIniFile;
+
+// Counts above this are taken only as far as the section has numbered keys.
+constexpr int32_t kMaxListItems = 65535;
+
+// The operations every list shares.
+template <typename Record>
+class TItemList {
+ public:
+  TItemList() = default;
+  TItemList(const TItemList&) = delete;
+  TItemList& operator=(const TItemList&) = delete;
+
+  void Clear() { items_.clear(); }
+  void Add(const Record& item) { items_.push_back(item); }
+  // Fills item with a copy of record index, or with an empty record for an index outside
+  // 0 .. Count() - 1.
+  void Get(int32_t index, Record& item) const {
+    item = InRange(index) ? items_[static_cast<size_t>(index)] : Record();
+  }
+  Record Get(int32_t index) const {
+    Record item;
+    Get(index, item);
+    return item;
+  }
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+
+ protected:
+  bool InRange(int32_t index) const { return index >= 0 && index < Count(); }
+  std::vector<Record> items_;
+};
+
+// "Register", "BDE Register", "UnInstall Register", "UserScript Register": count key Regs,
+// prefix Reg; an item's keys are read in the order Key, ValueName, ValueDataType, ValueData.
+class TRegItems : public TItemList<TRegItem> {
+ public:
+  bool Load(const std::string& script, const std::string& section);
+  bool Load(const TIniFile& script, const std::string& section);
+
+  // Writes the entries into the registry and logs created keys in the uninstall log's
+  // section; true when the list had entries. Defined in setup/system/.
+  bool ApplyRegItems(const std::string& logPath, const std::string& logSection);
+};
+
+// "Last Running": count key Runs, prefix Run. CmdShow defaults to 1 (a normal window).
+class TRunItems : public TItemList<TRunItem> {
+ public:
+  bool Load(const std::string& script, const std::string& section);
+  bool Load(const TIniFile& script, const std::string& section);
+
+  // Starts the programs; true when the list had entries. Defined in setup/system/.
+  bool RunItems();
+};
+
+// "Program Manager": count key Items, prefix Item, and the group's name (GroupName,
+// default "<AppTitle>", a macro text).
+class TGroupItems : public TItemList<TGroupItem> {
+ public:
+  void Clear() {
+    TItemList::Clear();
+    groupName_.clear();
+  }
+  bool Load(const std::string& script, const std::string& section);
+  bool Load(const TIniFile& script, const std::string& section);
+
+  const std::string& GroupName() const { return groupName_; }
+  void SetGroupName(const std::string& name) { groupName_ = name; }
+
+  // Creates the program group and its items; true when the list had items. Defined in
+  // setup/system/.
+  bool ApplyGroupItems(const std::string& logPath, const std::string& logSection);
+
+ private:
+  std::string groupName_;
+};
+
+// "ShortCuts": count key Items, prefix Item.
+class TShortCutItems : public TItemList<TShortCutItem> {
+ public:
+  bool Load(const std::string& script, const std::string& section);
+  bool Load(const TIniFile& script, const std::string& section);
+
+  // Creates the shortcut files; true when the list had items. Defined in setup/system/.
+  bool ApplyShortCuts(const std::string& logPath, const std::string& logSection);
+};
+
+// "Associate": count key Items, prefix Item.
+class TAssociateItems : public TItemList<TAssociateItem> {
+ public:
+  bool Load(const std::string& script, const std::string& section);
+  bool Load(const TIniFile& script, const std::string& section);
+
+  // Registers the file types; true when the list had items. Defined in setup/system/.
+  bool ApplyAssociations(const std::string& logPath, const std::string& logSection);
+};
+
+// "Sections": the file sections, count key Items, prefix Item, with the rules that decide
+// which sections are installed and how much room they need.
+class TSectionItems : public TItemList<TSectionItem> {
+ public:
+  bool Load(const std::string& script, const std::string& section);
+  bool Load(const TIniFile& script, const std::string& section);
+
+  // Replaces record index by a copy of item; false, changing nothing, for a bad index.
+  bool Put(int32_t index, const TSectionItem& item);
+
+  // Recomputes Selected of every section. setupType: 0 every section, 1 required sections
+  // only, 2 custom (required, chosen, or every section when customList), other values
+  // none. The database-engine section (Type 8) is selected exactly when installBDE.
+  void SelectSections(uint8_t setupType, bool installBDE, bool customList);
+  // Sum of DiskSize over the selected sections, plus 64 (a signed 32-bit sum).
+  int32_t RequiredSpace() const;
+  // DiskSize of every section: its files rounded to clusters of the drive of <InstallDir>
+  // as it is now.
+  void UpdateDiskSizes(const std::string& package);
+
+  // Creates the selected sections' folders and writes the head of the uninstall log.
+  // Defined in the installation module (setup/package/Install*.cpp).
+  void WriteUninstallHead(const std::string& logPath, const std::string& folderSection);
+  // Installs the files of the selected sections. Defined in the installation module.
+  void InstallSections(const std::string& logPath, const std::string& fileSection,
+                       bool backUpFiles, const std::string& package);
+};

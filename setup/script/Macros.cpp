@@ -1,0 +1,202 @@
+// The macro table and the text operations on script values.
+//
+// ReplaceAll streams the text once. Characters move from the input to the output; when
+// the output ends with the name, that is the leftmost occurrence of the name in the text as
+// it is now (an earlier one would have ended earlier), so it is cut off the output and the
+// value is pushed in front of the remaining input. Reading the value again finds names
+// formed by the value and the text around it, exactly as a search from the start after
+// every replacement would, in time proportional to the text.
+//
+// A value that contains the name would be found again forever; such a value is copied to
+// the output as it is and the next match must start behind it. A budget on replacements
+// keeps any other pathological chain finite as well.
+#include "setup/script/Macros.h"
+
+#include <cstring>
+#include <vector>
+
+#include "setup/script/Text1250.h"
+
+TSystemTime StartTime;
+
+namespace {
+
+constexpr const char* kMacroNames[kMacroCount] = {
+    "<InstallDir>", "<BDEInstallDir>", "<ProgramFilesDir>", "<CommonFilesDir>",
+    "<WinDisk>",    "<WinDir>",        "<WinSysDir>",       "<FirstDisk>",
+    "<Company>",    "<AppName>",       "<Version>",         "<AppTitle>",
+    "<AppGroupName>", "<InstallDate>", "<InstallTime>",     "<DelListFile>",
+    "<SHDesktop>",  "<SHFavorites>",   "<SHPrograms>",      "<SHStartMenu>",
+    "<SHStartup>",
+};
+
+std::string& Slot(TMacro macro) {
+  static std::string values[kMacroCount];
+  return values[static_cast<int>(macro)];
+}
+
+const TRegistryReader* registryReader = nullptr;
+
+const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+const char* MacroName(TMacro macro) { return kMacroNames[static_cast<int>(macro)]; }
+
+const std::string& MacroValue(TMacro macro) { return Slot(macro); }
+
+void SetMacroValue(TMacro macro, const std::string& value) { Slot(macro) = value; }
+
+void ClearMacroValues() {
+  for (int i = 0; i < kMacroCount; ++i) Slot(static_cast<TMacro>(i)).clear();
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& name, const std::string& value) {
+  if (name.empty()) return text;
+  const std::string upperName = UpperCase1250(name);
+  const std::string upperValue = UpperCase1250(value);
+  const size_t nameLength = upperName.size();
+  const char last = upperName.back();
+  const bool selfReferencing = upperValue.find(upperName) != std::string::npos;
+  // Replacements beyond one per input character can only come from a value that keeps
+  // rebuilding the name with its surroundings; past the budget, values are not re-read.
+  size_t budget = text.size() + 16;
+
+  std::string out, upperOut;
+  out.reserve(text.size());
+  upperOut.reserve(text.size());
+  size_t barrier = 0;  // a match must start at or after this output position
+
+  // Input still to read: the text, and values pushed in front of it.
+  struct Pending {
+    const std::string* source;
+    size_t pos;
+  };
+  std::vector<Pending> input{{&text, 0}};
+  while (!input.empty()) {
+    Pending& top = input.back();
+    if (top.pos == top.source->size()) {
+      input.pop_back();
+      continue;
+    }
+    char c = (*top.source)[top.pos++];
+    char upper = UpperChar1250(c);
+    out.push_back(c);
+    upperOut.push_back(upper);
+    if (upper != last || upperOut.size() < nameLength) continue;
+    size_t start = upperOut.size() - nameLength;
+    if (start < barrier || upperOut.compare(start, nameLength, upperName) != 0) continue;
+    out.resize(start);
+    upperOut.resize(start);
+    if (selfReferencing || budget == 0) {
+      out += value;
+      upperOut += upperValue;
+      barrier = out.size();
+    } else {
+      --budget;
+      if (!value.empty()) input.push_back(Pending{&value, 0});
+    }
+  }
+  return out;
+}
+
+std::string ExpandMacros(const std::string& text) {
+  std::string result = text;
+  for (int i = 0; i < kMacroCount; ++i)
+    result = ReplaceAll(result, kMacroNames[i], Slot(static_cast<TMacro>(i)));
+  return ReplaceAll(result, "%NC%", "");
+}
+
+void SetRegistryReader(const TRegistryReader* reader) { registryReader = reader; }
+
+std::string ResolveRegistryValue(const std::string& text) {
+  std::string upper = UpperCase1250(text);
+  if (!StartsWith(upper, "REGISTRY:")) return text;
+  upper.erase(0, 9);
+  size_t semicolon = upper.find(';');
+  if (semicolon == std::string::npos || semicolon == 0) return std::string();
+  std::string keyPart = upper.substr(0, semicolon);
+  std::string valueName = upper.substr(semicolon + 1);
+  if (!StartsWith(keyPart, "HKEY")) return std::string();
+
+  TRegRoot root = TRegRoot::CurrentUser;  // any other HKEY... name
+  if (StartsWith(keyPart, "HKEY_CLASSES_ROOT"))
+    root = TRegRoot::ClassesRoot;
+  else if (StartsWith(keyPart, "HKEY_CURRENT_USER"))
+    root = TRegRoot::CurrentUser;
+  else if (StartsWith(keyPart, "HKEY_LOCAL_MACHINE"))
+    root = TRegRoot::LocalMachine;
+  else if (StartsWith(keyPart, "HKEY_USERS"))
+    root = TRegRoot::Users;
+  else if (StartsWith(keyPart, "HKEY_CURRENT_CONFIG"))
+    root = TRegRoot::CurrentConfig;
+  else if (StartsWith(keyPart, "HKEY_DYN_DATA"))
+    root = TRegRoot::DynData;
+
+  // Without a backslash the root's name itself is taken as the key path (and not found).
+  size_t backslash = keyPart.find('\\');
+  std::string keyPath = backslash == std::string::npos ? keyPart : keyPart.substr(backslash + 1);
+
+  std::string value;
+  if (!registryReader || !registryReader->ReadString(root, keyPath, valueName, value))
+    return std::string();
+  return value;
+}
+
+std::string ShellFolder(const std::string& name) {
+  std::string value;
+  if (!registryReader ||
+      !registryReader->ReadString(TRegRoot::CurrentUser, kShellFoldersKey, name, value))
+    return std::string();
+  return value;
+}
+
+std::string StartDateText() {
+  return std::to_string(StartTime.Day) + "." + std::to_string(StartTime.Month) + "." +
+         std::to_string(StartTime.Year);
+}
+
+std::string StartTimeText() {
+  return std::to_string(StartTime.Hour) + ":" + std::to_string(StartTime.Minute) + ":" +
+         std::to_string(StartTime.Second);
+}
+
+void ApplyStartupFacts(const TStartupFacts& facts) {
+  StartTime = facts.Now;
+  StartTime.Milliseconds = 0;
+  const std::string winDisk = facts.WindowsDir.substr(0, 2);
+  SetMacroValue(TMacro::InstallDir, "");
+  SetMacroValue(TMacro::BDEInstallDir, "");
+  SetMacroValue(TMacro::ProgramFilesDir, winDisk + "\\Program Files");
+  SetMacroValue(TMacro::CommonFilesDir, winDisk + "\\Program Files\\Common Files");
+  SetMacroValue(TMacro::WinDisk, winDisk);
+  SetMacroValue(TMacro::WinDir, facts.WindowsDir);
+  SetMacroValue(TMacro::WinSysDir, facts.SystemDir);
+  SetMacroValue(TMacro::FirstDisk, facts.FirstDisk);
+  SetMacroValue(TMacro::Company, "");
+  SetMacroValue(TMacro::AppName, "");
+  SetMacroValue(TMacro::Version, "");
+  SetMacroValue(TMacro::AppTitle, "");
+  SetMacroValue(TMacro::AppGroupName, "");
+  SetMacroValue(TMacro::InstallDate, facts.ShortDate);
+  SetMacroValue(TMacro::InstallTime, facts.LongTime);
+  SetMacroValue(TMacro::DelListFile, "");
+  SetMacroValue(TMacro::SHDesktop, ShellFolder("DESKTOP"));
+  SetMacroValue(TMacro::SHFavorites, ShellFolder("FAVORITES"));
+  SetMacroValue(TMacro::SHPrograms, ShellFolder("PROGRAMS"));
+  SetMacroValue(TMacro::SHStartMenu, ShellFolder("START MENU"));
+  SetMacroValue(TMacro::SHStartup, ShellFolder("STARTUP"));
+}
+
+std::string FirstFixedOrRemoteDrive(uint32_t driveMask, bool (*fixedOrRemote)(char letter)) {
+  for (int i = 0; i < 26; ++i) {
+    char letter = static_cast<char>('A' + i);
+    if ((driveMask >> i & 1u) && fixedOrRemote && fixedOrRemote(letter))
+      return std::string(1, letter) + ":";
+  }
+  return std::string();
+}

@@ -1,0 +1,127 @@
+// The macro language of script values: 21 names in angle brackets (<InstallDir>,
+// <AppTitle>, <SHDesktop> ...) that stand for folders of the target system, values of the
+// script's main section, the wizard's choices and the start date and time.
+//
+// The table of values is process-wide and lives for the whole run; values nobody has set
+// are empty. Expansion replaces the 21 names in the fixed order of TMacro (so a value that
+// contains a later macro's name is expanded by that later pass, one that contains an
+// earlier name is not), then removes every "%NC%": "<%NC%InstallDir>" gives the literal
+// text "<InstallDir>". Names match without regard to case (Windows-1250 rules).
+//
+// A value that contains its own macro's name (a title "My <AppTitle>") would be found
+// again after every replacement; for such a value the search continues behind the inserted
+// text, so every occurrence in the original text is replaced exactly once.
+//
+// Registry references ("REGISTRY:HKEY_LOCAL_MACHINE\Software\Example;InstallPath") and
+// the shell folders are read through TRegistryReader, a narrow seam: the Windows side
+// installs the real registry (InitMacroValues), tests install a fake.
+//
+// Single-threaded: the table is written and read on the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The 21 macros in the order of expansion.
+enum class TMacro : int {
+  InstallDir,       // installation folder (main section, then the wizard)
+  BDEInstallDir,    // folder of the database-engine section
+  ProgramFilesDir,  // <WinDisk>\Program Files
+  CommonFilesDir,   // <ProgramFilesDir>\Common Files
+  WinDisk,          // first two characters of the Windows folder ("C:")
+  WinDir,           // the Windows folder
+  WinSysDir,        // the Windows system folder
+  FirstDisk,        // letter and colon of the first fixed or network drive
+  Company,
+  AppName,
+  Version,
+  AppTitle,
+  AppGroupName,     // the program group chosen in the wizard
+  InstallDate,      // start date, user's short date format
+  InstallTime,      // start time, user's long time format
+  DelListFile,      // full path of the uninstall log
+  SHDesktop,
+  SHFavorites,
+  SHPrograms,
+  SHStartMenu,
+  SHStartup,
+};
+constexpr int kMacroCount = 21;
+
+// "<InstallDir>" etc.: the name as scripts write it.
+const char* MacroName(TMacro macro);
+const std::string& MacroValue(TMacro macro);
+void SetMacroValue(TMacro macro, const std::string& value);
+// Every value empty again (tests; the program sets them once at start-up).
+void ClearMacroValues();
+
+// text with every macro replaced by its value, then every "%NC%" removed.
+std::string ExpandMacros(const std::string& text);
+// text with every occurrence of name (any case) replaced by value (its own case kept);
+// the search starts again at the replacement, so a name formed by the inserted value and
+// the text around it is replaced too. An empty name changes nothing.
+std::string ReplaceAll(const std::string& text, const std::string& name, const std::string& value);
+
+// Registry roots a reference can name.
+enum class TRegRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig, DynData };
+
+// Read access to the registry's string values.
+class TRegistryReader {
+ public:
+  virtual ~TRegistryReader() = default;
+  // The string value name (empty: the key's default value) of the existing key keyPath
+  // under root; false when the key, the value or a string of that value is missing.
+  virtual bool ReadString(TRegRoot root, const std::string& keyPath, const std::string& name,
+                          std::string& value) const = 0;
+};
+// The reader used by ResolveRegistryValue and ShellFolder; null (the start) finds nothing.
+// The caller keeps the object alive while it is installed.
+void SetRegistryReader(const TRegistryReader* reader);
+
+// The registry value that a "REGISTRY:root\key;value" text names (empty text for a
+// malformed reference or a missing value), or text itself when it has no such prefix.
+std::string ResolveRegistryValue(const std::string& text);
+// The folder that the user's shell-folder key ("Shell Folders" under HKEY_CURRENT_USER)
+// gives for name ("DESKTOP", "PROGRAMS" ...), or empty text.
+std::string ShellFolder(const std::string& name);
+
+// The program's start time as local time, millisecond 0. Same fields and order as the
+// system's time record (SYSTEMTIME).
+struct TSystemTime {
+  uint16_t Year = 0;
+  uint16_t Month = 0;      // 1..12
+  uint16_t DayOfWeek = 0;  // 0 Sunday .. 6
+  uint16_t Day = 0;        // 1..31
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint16_t Milliseconds = 0;
+};
+extern TSystemTime StartTime;
+// "5.3.1999": day, month, year of StartTime without leading zeros (the uninstall log).
+std::string StartDateText();
+// "9:5:7": hour, minute, second of StartTime without leading zeros (the uninstall log).
+std::string StartTimeText();
+
+// What the start-up asks the system; the Windows side fills it, tests make their own.
+struct TStartupFacts {
+  TSystemTime Now;             // local time
+  std::string WindowsDir;      // empty when the query failed
+  std::string SystemDir;
+  std::string FirstDisk;       // "C:", or empty (FirstFixedOrRemoteDrive)
+  std::string ShortDate;       // Now's date in the user's short date format
+  std::string LongTime;        // Now's time in the user's long time format
+};
+// Sets StartTime and every macro value from facts, in the start-up order: the folder
+// values, empty main-section values, date and time, and the five shell folders read
+// through the installed registry reader.
+void ApplyStartupFacts(const TStartupFacts& facts);
+
+// The first drive, A to Z, that driveMask reports present (bit 0 is A) and that
+// fixedOrRemote accepts, as "C:"; empty when none qualifies.
+std::string FirstFixedOrRemoteDrive(uint32_t driveMask, bool (*fixedOrRemote)(char letter));
+
+// Windows only (Macros_win.cpp): installs the registry reader, asks the system for the
+// start-up facts and applies them. Called once at program start, before anything reads a
+// macro or StartTime.
+void InitMacroValues();

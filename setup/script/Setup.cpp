@@ -1,0 +1,188 @@
+// Loading of the script model: the main section, the page switches, the nine lists, the
+// package check and the completion of the section records. The script is parsed once per
+// LoadSetup; the single-section readers taking a path parse it for themselves.
+#include "setup/script/Setup.h"
+
+#include "setup/script/IniFile.h"
+#include "setup/script/LoadReport.h"
+#include "setup/script/Macros.h"
+
+namespace {
+
+// The page switches read from "Dialogs": page code and key.
+struct PageKey {
+  uint8_t page;
+  const char* key;
+};
+constexpr PageKey kPageKeys[] = {
+    {kPageWelcomeImage, "Welcome_Image"},
+    {kPageWelcomeMessages, "Welcome_Messages"},
+    {kPageLicense, "Software_License_Agreement"},
+    {kPageInformation, "Readme_Information"},
+    {kPageDestination, "Choose_Destination_Location"},
+    {kPageBDEDestination, "Choose_BDE_Destination_Location"},
+    {kPageSetupType, "Setup_Type"},
+    {kPageCustomSetup, "Custom_Setup"},
+    {kPageProgramFolder, "Select_Program_Folder"},
+    {kPageStartCopying, "Start_Copying_Files"},
+    {kPageProgress, "Progress_Indicator"},
+    {kPageComplete, "Setup_Complete"},
+};
+
+// The package acceptance rules; each broken rule is one LoadFlags bit.
+uint8_t CheckPackageHead(const TPackageHead& head, int32_t scriptSections) {
+  // An unreadable header tells nothing beyond that: its other fields are not the package's.
+  if (head.ReadFailed) return kLoadHeadUnreadable;
+  uint8_t flags = 0;
+  if (head.Identifier != "PAK") flags |= kLoadBadIdentifier;
+  if (head.StoredSum != head.ComputedSum) flags |= kLoadBadChecksum;
+  if (head.Version[0] != 2 && head.Version[1] != 0 && head.Version[2] != 0) flags |= kLoadBadVersion;
+  if (head.SectionCount != scriptSections) flags |= kLoadNotCompatible;
+  return flags;
+}
+
+bool ScriptExists(TIniFile& ini, const std::string& script) {
+  return ini.Load(script) != IniStatus::kMissing;
+}
+
+}  // namespace
+
+TSetup::TSetup() { ClearPages(); }
+
+TSetup::~TSetup() {
+  // The lists go in the order of their fields.
+  Regs.Clear();
+  RegsBDE.Clear();
+  RegsInstall.Clear();
+  RegsUserScript.Clear();
+  Runs.Clear();
+  Groups.Clear();
+  ShortCuts.Clear();
+  Associates.Clear();
+  Sections.Clear();
+}
+
+void TSetup::ClearSetup() {
+  Regs.Clear();
+  RegsBDE.Clear();
+  RegsInstall.Clear();
+  RegsUserScript.Clear();
+  Runs.Clear();
+  Groups.Clear();
+  ShortCuts.Clear();
+  Associates.Clear();
+  Sections.Clear();
+  ClearPages();
+}
+
+bool TSetup::ClearPages() {
+  Pages.fill(false);
+  return true;
+}
+
+bool TSetup::ReadMainSection(const std::string& script, const std::string& section) {
+  TIniFile ini;
+  if (!ScriptExists(ini, script)) return false;
+  return ReadMainSection(ini, section);
+}
+
+bool TSetup::ReadMainSection(const TIniFile& ini, const std::string& section) {
+  TParamInstall& p = Params;
+  p.Title = ini.ReadString(section, "Title", "Application title not defined");
+  p.AppName = ini.ReadString(section, "AppName", "Application name not defined");
+  p.Company = ini.ReadString(section, "Company", "Company not defined");
+  p.Version = ini.ReadString(section, "Version", "Version not defined");
+  p.szDir = ini.ReadString(section, "szDir", "<ProgramFilesDir>\\<AppTitle>");
+  p.szDirReg = ini.ReadString(section, "szDirReg", "");
+  p.InformationTxt = ini.ReadString(section, "InformationTxt", "");
+  p.SoftwareLicenseTxt = ini.ReadString(section, "SoftwareLicenseTxt", "");
+  p.WelcomeImage = ini.ReadString(section, "WelcomeImage", "");
+  p.GroundImage = ini.ReadString(section, "GroundImage", "");
+  p.ScreenType = ini.ReadByte(section, "ScreenType", 1);
+  p.GroundType = ini.ReadByte(section, "GroundType", 1);
+  p.ViewType = ini.ReadByte(section, "ViewType", 1);
+  p.Color1R = ini.ReadByte(section, "Color1R", 0);
+  p.Color1G = ini.ReadByte(section, "Color1G", 0);
+  p.Color1B = ini.ReadByte(section, "Color1B", 0);
+  p.Color2R = ini.ReadByte(section, "Color2R", 0);
+  p.Color2G = ini.ReadByte(section, "Color2G", 0);
+  p.Color2B = ini.ReadByte(section, "Color2B", 0);
+  p.ViewTitle = ini.ReadBool(section, "ViewTitle", true);
+  p.LangInit = ini.ReadByte(section, "LangInit", 1);
+  p.Restart = ini.ReadBool(section, "Restart", true);
+  p.Temp = ini.ReadString(section, "Temp", "");
+  p.TempDir = ini.ReadString(section, "TempDir", "");
+
+  SetMacroValue(TMacro::AppName, p.AppName);
+  SetMacroValue(TMacro::Company, p.Company);
+  SetMacroValue(TMacro::Version, p.Version);
+  SetMacroValue(TMacro::AppTitle, p.Title);
+
+  // A folder from the registry is taken as it is; only the script's own text is expanded.
+  std::string fromRegistry = ResolveRegistryValue(p.szDirReg);
+  SetMacroValue(TMacro::InstallDir, fromRegistry.empty() ? ExpandMacros(p.szDir) : fromRegistry);
+
+  p.BackUpFiles = true;
+  return true;
+}
+
+bool TSetup::ReadDialogs(const std::string& script, const std::string& section) {
+  TIniFile ini;
+  if (!ScriptExists(ini, script)) return false;
+  return ReadDialogs(ini, section);
+}
+
+bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {
+  for (const PageKey& k : kPageKeys) Pages[k.page] = ini.ReadBool(section, k.key, false);
+  return true;
+}
+
+bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
+  Params.LoadFlags = kLoadMissingFile;
+  TIniFile ini;
+  if (!ScriptExists(ini, script)) return false;
+  ClearSetup();
+
+  ReadMainSection(ini, "Parvane");
+  ReadDialogs(ini, "Dialogs");
+  Sections.Load(ini, "Sections");
+  Regs.Load(ini, "Register");
+  RegsBDE.Load(ini, "BDE Register");
+  RegsInstall.Load(ini, "UnInstall Register");
+  RegsUserScript.Load(ini, "UserScript Register");
+  Groups.Load(ini, "Program Manager");
+  ShortCuts.Load(ini, "ShortCuts");
+  Associates.Load(ini, "Associate");
+  Runs.Load(ini, "Last Running");
+
+  if (!IsExistingFile(package)) return false;  // LoadFlags stays 128
+  TPackageHead head;
+  ReadPackageHead(package, head);
+  Params.PackageHead = head;
+  uint8_t flags = CheckPackageHead(head, Sections.Count());
+  if (flags != 0) {
+    Params.LoadFlags = flags;
+    return false;
+  }
+
+  Pages[kPageDestination] = true;
+  Pages[kPageBackUp] = true;
+  Pages[kPageStartCopying] = true;
+  if (Pages[kPageSetupType]) Pages[kPageCustomSetup] = false;
+  Pages[kPageBDEDestination] = false;
+
+  // Completing the records reads the package's directory; a damaged package throws from
+  // here, and LoadFlags then still says that nothing was checked.
+  for (int32_t s = 0; s < Sections.Count(); ++s) {
+    TSectionItem item;
+    Sections.Get(s, item);
+    ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+    if (item.Type == kSectionDatabase) {
+      Pages[kPageBDEDestination] = true;
+      SetMacroValue(TMacro::BDEInstallDir, ExpandMacros(item.szDir));
+    }
+    Sections.Put(s, item);
+  }
+  Params.LoadFlags = 0;
+  return true;
+}

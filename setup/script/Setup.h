@@ -1,0 +1,113 @@
+// TSetup: the in-memory model of one installation set. Every value of the installation
+// script, its item lists, the checked header of the package and the switches that tell the
+// wizard which pages to show.
+//
+// LoadSetup fills it in one fixed order: the main section (which also sets the macros
+// <AppName>, <Company>, <Version>, <AppTitle> and <InstallDir>), the page switches and the
+// nine lists, then the package header is checked against the script; every broken rule is
+// one bit of Params.LoadFlags (LoadReport.h names them). Only when nothing is wrong are the
+// final page switches derived and the section records completed from the package.
+//
+// LoadSetup may run again on the same object: the lists are emptied first and the main
+// section overwrites every field it reads. The script is never written.
+//
+// Ownership: a TSetup owns its nine lists; each list owns its records. One instance is used
+// for the whole run through the process-wide Setup (setup/app/Globals.h); the start-up check
+// uses a second, short-lived one. Single-threaded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "setup/package/Package.h"
+#include "setup/script/ItemLists.h"
+
+class TIniFile;
+
+// Values of the main section "Parvane", the package-header copy and the load result.
+struct TParamInstall {
+  std::string Title;               // <AppTitle>; the main window's title
+  std::string AppName;             // <AppName>
+  std::string Company;             // <Company>
+  std::string Version;             // <Version>
+  std::string szDir;               // default installation folder, a macro text
+  std::string szDirReg;            // "REGISTRY:..." reference that overrides szDir
+  std::string InformationTxt;      // page 40's text file, relative to the setup folder
+  std::string SoftwareLicenseTxt;  // page 30's agreement text file
+  std::string WelcomeImage;        // page 10's JPEG picture
+  std::string GroundImage;         // the main window's background JPEG
+  uint8_t ScreenType = 0;          // 2: borderless main window; else a sizeable frame
+  uint8_t GroundType = 0;          // 1 first colour, 2 and 4 gradients, 8 the picture
+  uint8_t ViewType = 0;            // picture: 1 tiled, 2 centred, 4 stretched
+  uint8_t Color1R = 0, Color1G = 0, Color1B = 0;
+  uint8_t Color2R = 0, Color2G = 0, Color2B = 0;
+  bool ViewTitle = false;          // show Title on the main window
+  uint8_t LangInit = 0;            // the wizard's first language
+  bool BackUpFiles = false;        // keep copies of replaced files (wizard page 115)
+  TPackageHead PackageHead;        // the package header as read
+  uint8_t LoadFlags = 0;           // LoadSetup's result bits; 0 when all is well
+  bool Restart = false;            // the last page preselects restarting Windows
+  std::string Temp;                // read and kept
+  std::string TempDir;             // read and kept
+};
+
+// Wizard page codes (index into TSetup::Pages).
+enum : uint8_t {
+  kPageWelcomeImage = 10,
+  kPageWelcomeMessages = 20,
+  kPageLicense = 30,
+  kPageInformation = 40,
+  kPageDestination = 70,
+  kPageBDEDestination = 80,
+  kPageSetupType = 90,
+  kPageCustomSetup = 100,
+  kPageProgramFolder = 110,
+  kPageBackUp = 115,
+  kPageStartCopying = 120,
+  kPageProgress = 130,
+  kPageComplete = 140,
+};
+
+class TSetup {
+ public:
+  TSetup();
+  ~TSetup();
+  TSetup(const TSetup&) = delete;
+  TSetup& operator=(const TSetup&) = delete;
+
+  TParamInstall Params;
+  TRegItems Regs;            // "Register"
+  TRegItems RegsBDE;         // "BDE Register"
+  TRegItems RegsInstall;     // "UnInstall Register"
+  TRegItems RegsUserScript;  // "UserScript Register"
+  TRunItems Runs;            // "Last Running"
+  TGroupItems Groups;        // "Program Manager"
+  TShortCutItems ShortCuts;  // "ShortCuts"
+  TAssociateItems Associates;  // "Associate"
+  TSectionItems Sections;    // "Sections"
+  // Pages[c]: the wizard shows page c. Indexed by page code 1..140 (index 0 unused);
+  // only the codes above are ever true.
+  std::array<bool, 141> Pages{};
+
+  // Empties the nine lists (and the group name), then ClearPages; Params stays.
+  void ClearSetup();
+  // Every page switch false; always true.
+  bool ClearPages();
+  // Reads the main section into Params and sets the main-section macros and <InstallDir>;
+  // false, changing nothing, when the script does not exist.
+  bool ReadMainSection(const std::string& script, const std::string& section);
+  bool ReadMainSection(const TIniFile& script, const std::string& section);
+  // Reads the 12 page keys of the section into Pages; false, changing nothing, when the
+  // script does not exist.
+  bool ReadDialogs(const std::string& script, const std::string& section);
+  bool ReadDialogs(const TIniFile& script, const std::string& section);
+  // Loads the script and checks the package (see above). True exactly when LoadFlags ends
+  // as 0. Input/output errors while the package's directory is read (PackageError) reach
+  // the caller; LoadFlags then stays 128 ("nothing checked").
+  bool LoadSetup(const std::string& script, const std::string& package);
+
+  // Performs the installation: files, registry, group, shortcuts, associations, programs;
+  // logPath receives the chosen uninstall log. Defined in setup/system/.
+  void RunInstallation(const std::string& package, std::string& logPath);
+};
