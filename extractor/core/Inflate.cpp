@@ -1,0 +1,590 @@
+// Deflate decoder: block loop, stored blocks, code tables of fixed and dynamic blocks,
+// and the decoding of literals and matches into the 32 KiB window.
+//
+// Bit buffer: a 64-bit word holding `bitCount` valid bits, least-significant first.
+// Bits above bitCount are either zero or, after a fast refill, the low bits of the byte
+// at `in` (the same bits a later refill ORs in again), so peeking above bitCount never
+// sees anything but the real next bits or zeros.
+//
+// Two decoding paths share the state:
+//  - the fast loop runs while at least 8 input bytes remain in the span and the window
+//    has room for a whole match (258 bytes); it refills the bit buffer to 56+ bits once
+//    per symbol (one 8-byte load, or up to 7 decrypted bytes), which covers the longest
+//    literal/length code with its extra bits plus the longest distance code with its
+//    extra bits (15 + 5 + 15 + 13 = 48);
+//  - the careful path reads one byte at a time, only when the code being decoded needs
+//    it (a table slot tells how many bits it takes), asks for the next span when the
+//    current one is used up, and flushes the window whenever it fills.
+// Invariants: 0 <= wpos < 32768 between symbols; bitCount <= 63; in <= end.
+#include "extractor/core/Inflate.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "extractor/core/InflateTables.h"
+
+namespace sfx {
+
+using namespace inflate_tables;
+
+namespace {
+
+constexpr size_t kWindow = kInflateWindowSize;
+constexpr size_t kMaxMatch = 258;
+constexpr size_t kFastInput = 8;  // bytes a fast refill may read
+constexpr unsigned kCodeLengthOrder[kCodeLenSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Checks a condition on untrusted input; returns the status when it fails.
+#define INFLATE_REQUIRE(cond, status) \
+  do {                                \
+    if (!(cond)) return (status);     \
+  } while (0)
+
+inline uint64_t Load64Le(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+inline uint64_t Mask(unsigned bits) { return (uint64_t{1} << bits) - 1; }
+
+// Copies len bytes to dst from dist bytes behind it, byte order as Deflate defines it
+// (a source closer than len repeats its pattern). Writes exactly len bytes.
+inline void CopyBack(uint8_t* dst, size_t dist, size_t len) {
+  const uint8_t* src = dst - dist;
+  if (dist >= 8) {
+    while (len >= 8) {
+      uint64_t v;
+      std::memcpy(&v, src, 8);
+      std::memcpy(dst, &v, 8);
+      src += 8;
+      dst += 8;
+      len -= 8;
+    }
+    while (len > 0) {
+      *dst++ = *src++;
+      --len;
+    }
+  } else if (dist == 1) {
+    std::memset(dst, *src, len);
+  } else {
+    while (len > 0) {
+      *dst++ = *src++;
+      --len;
+    }
+  }
+}
+
+}  // namespace
+
+// Everything the decoder needs, in one heap block taken by the Inflater's constructor.
+struct InflateState {
+  uint8_t window[kWindow];
+  uint32_t litLen[kLitLenCapacity];
+  uint32_t dist[kDistCapacity];
+  uint32_t codeLen[kCodeLenCapacity];
+  uint32_t fixedLitLen[kFixedLitLenCapacity];
+  uint32_t fixedDist[kFixedDistCapacity];
+  uint8_t lengths[kLitLenSymbols + kDistSymbols];
+  bool fixedBuilt;          // fixed tables are built and kept for the worker run
+  unsigned fixedLitLenRoot;  // 7 once built
+  unsigned fixedDistRoot;    // 5 once built
+
+  // Per entry.
+  const uint8_t* in;         // next unread input byte
+  const uint8_t* end;        // end of the current span
+  const uint8_t* spanStart;  // start of the current span (for TotalIn)
+  uint64_t spansBefore;      // bytes of the spans already left behind
+  uint64_t bitBuf;
+  unsigned bitCount;         // 0..63
+  size_t wpos;               // 0..32767: next output byte in the window
+  uint64_t flushed;          // bytes of this entry already flushed
+  const InflateIo* io;
+  ZipCrypto* keys;           // null: input is not encrypted
+  std::atomic<int>* abort;   // may be null
+  Crc32* crc;
+
+  bool Aborted() const { return abort != nullptr && abort->load(std::memory_order_relaxed) != 0; }
+
+  // Moves to the next input span; on false the abort flag is set (input ran out).
+  bool NextSpan() {
+    spansBefore += static_cast<uint64_t>(end - spanStart);
+    for (;;) {
+      const uint8_t* next = nullptr;
+      const uint8_t* last = nullptr;
+      if (io->nextInput == nullptr || !io->nextInput(io->context, &next, &last) ||
+          next == nullptr || last < next) {
+        if (abort != nullptr) abort->store(1);
+        in = end = spanStart = nullptr;
+        return false;
+      }
+      in = spanStart = next;
+      end = last;
+      if (in != end) return true;
+    }
+  }
+
+  // Reads one byte into the bit buffer (needs bitCount <= 56).
+  InflateStatus PullByte() {
+    if (in == end && !NextSpan()) return InflateStatus::kInputAborted;
+    uint8_t b = *in++;
+    if (keys != nullptr) b = keys->DecryptByte(b);
+    // A fast refill may have left this byte's low bits above bitCount already; they
+    // are the same bits, so OR keeps them right.
+    bitBuf |= static_cast<uint64_t>(b) << bitCount;
+    bitCount += 8;
+    if (Aborted()) return InflateStatus::kInputAborted;
+    return InflateStatus::kOk;
+  }
+
+  InflateStatus NeedBits(unsigned n) {
+    while (bitCount < n) {
+      InflateStatus s = PullByte();
+      if (s != InflateStatus::kOk) return s;
+    }
+    return InflateStatus::kOk;
+  }
+
+  unsigned TakeBits(unsigned n) {
+    unsigned v = static_cast<unsigned>(bitBuf & Mask(n));
+    bitBuf >>= n;
+    bitCount -= n;
+    return v;
+  }
+
+  // Decodes one code with the careful path: reads bytes only while the slot the known
+  // bits lead to needs more of them. Returns the entry (code bits consumed).
+  InflateStatus DecodeCareful(const uint32_t* table, unsigned root, uint32_t* out) {
+    uint32_t e;
+    for (;;) {
+      e = table[bitBuf & Mask(root)];
+      if (EntryLength(e) <= bitCount) break;
+      InflateStatus s = PullByte();
+      if (s != InflateStatus::kOk) return s;
+    }
+    if (e & kLink) {
+      bitBuf >>= root;
+      bitCount -= root;
+      const uint32_t* sub = table + EntryValue(e);
+      unsigned width = EntryExtra(e);
+      for (;;) {
+        e = sub[bitBuf & Mask(width)];
+        if (EntryLength(e) <= bitCount) break;
+        InflateStatus s = PullByte();
+        if (s != InflateStatus::kOk) return s;
+      }
+    }
+    INFLATE_REQUIRE(!(e & kInvalid), InflateStatus::kBadData);
+    bitBuf >>= EntryLength(e);
+    bitCount -= EntryLength(e);
+    *out = e;
+    return InflateStatus::kOk;
+  }
+
+  // Hands the window's first n bytes to the CRC and the writer.
+  InflateStatus Flush(size_t n) {
+    INFLATE_REQUIRE(!Aborted(), InflateStatus::kFlushAborted);
+    crc->Update(window, n);
+    if (io->flush != nullptr && !io->flush(io->context, window, n))
+      return InflateStatus::kWriteFailed;
+    flushed += n;
+    return InflateStatus::kOk;
+  }
+
+  InflateStatus PutByte(uint8_t b) {
+    window[wpos++] = b;
+    if (wpos < kWindow) return InflateStatus::kOk;
+    wpos = 0;
+    return Flush(kWindow);
+  }
+
+  // Copies a match of len bytes from dist back (both already validated), in pieces
+  // that stop at the window's end on the destination side; the source side may start
+  // in the window's older part and wrap to its start.
+  InflateStatus CopyMatch(size_t dist, size_t len) {
+    while (len > 0) {
+      size_t piece = kWindow - wpos;
+      if (piece > len) piece = len;
+      CopyPiece(dist, piece);
+      wpos += piece;
+      len -= piece;
+      if (wpos == kWindow) {
+        wpos = 0;
+        InflateStatus s = Flush(kWindow);
+        if (s != InflateStatus::kOk) return s;
+      }
+    }
+    return InflateStatus::kOk;
+  }
+
+  // One piece: wpos + len <= 32768.
+  void CopyPiece(size_t dist, size_t len) {
+    uint8_t* dst = window + wpos;
+    if (dist <= wpos) {
+      CopyBack(dst, dist, len);
+      return;
+    }
+    // The source starts dist - wpos bytes before the window's end. It lies ahead of the
+    // destination, and every source byte is read before the copy reaches its slot, so
+    // a forward move gives Deflate's byte order.
+    size_t srcPos = wpos + kWindow - dist;
+    size_t first = kWindow - srcPos;
+    if (first >= len) {
+      std::memmove(dst, window + srcPos, len);
+      return;
+    }
+    std::memmove(dst, window + srcPos, first);
+    CopyBack(dst + first, dist, len - first);
+  }
+
+  bool DistanceValid(size_t dist) const { return flushed != 0 || dist <= wpos; }
+
+  template <bool kDecrypt>
+  int FastLoop(const uint32_t* litTable, unsigned litRoot, const uint32_t* distTable,
+               unsigned distRoot);
+  InflateStatus DecodeCodes(const uint32_t* litTable, unsigned litRoot, const uint32_t* distTable,
+                            unsigned distRoot);
+  InflateStatus StoredBlock();
+  InflateStatus FixedBlock();
+  InflateStatus DynamicBlock();
+  InflateStatus Run();
+};
+
+namespace {
+constexpr int kFastLeft = -1;  // the fast loop stopped: continue on the careful path
+}
+
+// Decodes symbols while enough input and window room remain. Returns kFastLeft or an
+// InflateStatus value (kOk meaning end of block).
+template <bool kDecrypt>
+int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
+                           const uint32_t* distTable, unsigned distRoot) {
+  const uint8_t* p = in;
+  const uint8_t* const limit = end;
+  uint64_t buf = bitBuf;
+  unsigned count = bitCount;
+  size_t pos = wpos;
+  uint8_t* const win = window;
+  const uint64_t litMask = Mask(litRoot);
+  const uint64_t distMask = Mask(distRoot);
+  int result = kFastLeft;
+
+  while (static_cast<size_t>(limit - p) >= kFastInput && pos <= kWindow - kMaxMatch) {
+    if (kDecrypt) {
+      while (count < 56) {
+        buf |= static_cast<uint64_t>(keys->DecryptByte(*p++)) << count;
+        count += 8;
+      }
+    } else {
+      buf |= Load64Le(p) << count;
+      p += (63 - count) >> 3;
+      count |= 56;
+    }
+    if (Aborted()) {
+      result = static_cast<int>(InflateStatus::kInputAborted);
+      break;
+    }
+
+    uint32_t e = litTable[buf & litMask];
+    if (e & kLink) {
+      buf >>= litRoot;
+      count -= litRoot;
+      e = litTable[EntryValue(e) + (buf & Mask(EntryExtra(e)))];
+    }
+    buf >>= EntryLength(e);
+    count -= EntryLength(e);
+    if (e & kLiteral) {
+      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56) and in
+      // the window's room.
+      win[pos++] = static_cast<uint8_t>(EntryValue(e));
+      e = litTable[buf & litMask];
+      if (!(e & kLiteral)) continue;
+      buf >>= EntryLength(e);
+      count -= EntryLength(e);
+      win[pos++] = static_cast<uint8_t>(EntryValue(e));
+      e = litTable[buf & litMask];
+      if (!(e & kLiteral)) continue;
+      buf >>= EntryLength(e);
+      count -= EntryLength(e);
+      win[pos++] = static_cast<uint8_t>(EntryValue(e));
+      continue;
+    }
+    if (e & (kEnd | kInvalid)) {
+      result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
+      break;
+    }
+    size_t len = EntryValue(e) + static_cast<size_t>(buf & Mask(EntryExtra(e)));
+    buf >>= EntryExtra(e);
+    count -= EntryExtra(e);
+
+    e = distTable[buf & distMask];
+    if (e & kLink) {
+      buf >>= distRoot;
+      count -= distRoot;
+      e = distTable[EntryValue(e) + (buf & Mask(EntryExtra(e)))];
+    }
+    buf >>= EntryLength(e);
+    count -= EntryLength(e);
+    if (e & kInvalid) {
+      result = static_cast<int>(InflateStatus::kBadData);
+      break;
+    }
+    size_t dist = EntryValue(e) + static_cast<size_t>(buf & Mask(EntryExtra(e)));
+    buf >>= EntryExtra(e);
+    count -= EntryExtra(e);
+    if (flushed == 0 && dist > pos) {
+      result = static_cast<int>(InflateStatus::kBadData);
+      break;
+    }
+    if (dist <= pos) {
+      CopyBack(win + pos, dist, len);
+    } else {
+      wpos = pos;
+      CopyPiece(dist, len);
+    }
+    pos += len;
+  }
+  in = p;
+  bitBuf = buf;
+  bitCount = count;
+  wpos = pos;
+  return result;
+}
+
+InflateStatus InflateState::DecodeCodes(const uint32_t* litTable, unsigned litRoot,
+                                        const uint32_t* distTable, unsigned distRoot) {
+  for (;;) {
+    if (static_cast<size_t>(end - in) >= kFastInput && wpos <= kWindow - kMaxMatch) {
+      int r = keys != nullptr ? FastLoop<true>(litTable, litRoot, distTable, distRoot)
+                              : FastLoop<false>(litTable, litRoot, distTable, distRoot);
+      if (r != kFastLeft) return static_cast<InflateStatus>(r);
+    }
+    // One symbol on the careful path.
+    uint32_t e;
+    InflateStatus s = DecodeCareful(litTable, litRoot, &e);
+    if (s != InflateStatus::kOk) return s;
+    if (e & kLiteral) {
+      s = PutByte(static_cast<uint8_t>(EntryValue(e)));
+      if (s != InflateStatus::kOk) return s;
+      continue;
+    }
+    if (e & kEnd) return InflateStatus::kOk;
+    unsigned extra = EntryExtra(e);
+    if ((s = NeedBits(extra)) != InflateStatus::kOk) return s;
+    size_t len = EntryValue(e) + TakeBits(extra);
+
+    if ((s = DecodeCareful(distTable, distRoot, &e)) != InflateStatus::kOk) return s;
+    extra = EntryExtra(e);
+    if ((s = NeedBits(extra)) != InflateStatus::kOk) return s;
+    size_t dist = EntryValue(e) + TakeBits(extra);
+    INFLATE_REQUIRE(DistanceValid(dist), InflateStatus::kBadData);
+    if ((s = CopyMatch(dist, len)) != InflateStatus::kOk) return s;
+  }
+}
+
+InflateStatus InflateState::StoredBlock() {
+  InflateStatus s;
+  TakeBits(bitCount & 7);  // to the byte boundary
+  if ((s = NeedBits(32)) != InflateStatus::kOk) return s;
+  unsigned len = TakeBits(16);
+  unsigned complement = TakeBits(16);
+  INFLATE_REQUIRE(len == (~complement & 0xFFFF), InflateStatus::kBadData);
+
+  // Whole bytes still in the bit buffer come first.
+  while (len > 0 && bitCount >= 8) {
+    if ((s = PutByte(static_cast<uint8_t>(TakeBits(8)))) != InflateStatus::kOk) return s;
+    --len;
+  }
+  if (len == 0) return InflateStatus::kOk;
+  bitBuf = 0;  // bitCount is 0; drop the look-ahead copy of the next byte's bits
+
+  while (len > 0) {
+    if (in == end && !NextSpan()) return InflateStatus::kInputAborted;
+    size_t n = static_cast<size_t>(end - in);
+    if (n > len) n = len;
+    if (n > kWindow - wpos) n = kWindow - wpos;
+    if (keys != nullptr) {
+      keys->Decrypt(in, window + wpos, n);
+    } else {
+      std::memcpy(window + wpos, in, n);
+    }
+    in += n;
+    wpos += n;
+    len -= static_cast<unsigned>(n);
+    INFLATE_REQUIRE(!Aborted(), InflateStatus::kInputAborted);
+    if (wpos == kWindow) {
+      wpos = 0;
+      if ((s = Flush(kWindow)) != InflateStatus::kOk) return s;
+    }
+  }
+  return InflateStatus::kOk;
+}
+
+InflateStatus InflateState::FixedBlock() {
+  if (!fixedBuilt) {
+    uint8_t* l = lengths;
+    for (unsigned i = 0; i < 144; ++i) l[i] = 8;
+    for (unsigned i = 144; i < 256; ++i) l[i] = 9;
+    for (unsigned i = 256; i < 280; ++i) l[i] = 7;
+    for (unsigned i = 280; i < 288; ++i) l[i] = 8;
+    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kFixedLitLenRoot, false, fixedLitLen,
+                               kFixedLitLenCapacity, &fixedLitLenRoot);
+    INFLATE_REQUIRE(r == BuildResult::kOk, InflateStatus::kNoMemory);
+    for (unsigned i = 0; i < 30; ++i) l[i] = 5;
+    // 30 codes of 5 bits leave two codes unused: incomplete by nature, accepted.
+    r = BuildTable(l, 30, Alphabet::kDist, kFixedDistRoot, true, fixedDist, kFixedDistCapacity,
+                   &fixedDistRoot);
+    INFLATE_REQUIRE(r == BuildResult::kIncomplete, InflateStatus::kNoMemory);
+    fixedBuilt = true;
+  }
+  return DecodeCodes(fixedLitLen, fixedLitLenRoot, fixedDist, fixedDistRoot);
+}
+
+namespace {
+// How a table build's result maps to a status for codes that must be complete.
+InflateStatus CompleteCodeStatus(BuildResult r) {
+  switch (r) {
+    case BuildResult::kOk: return InflateStatus::kOk;
+    case BuildResult::kEmpty:
+    case BuildResult::kIncomplete: return InflateStatus::kBadData;
+    case BuildResult::kOversubscribed: return InflateStatus::kBadBlock;
+    case BuildResult::kNoRoom: return InflateStatus::kNoMemory;
+  }
+  return InflateStatus::kBadData;
+}
+}  // namespace
+
+InflateStatus InflateState::DynamicBlock() {
+  InflateStatus s;
+  if ((s = NeedBits(14)) != InflateStatus::kOk) return s;
+  unsigned litCount = 257 + TakeBits(5);   // HLIT: 257..288
+  unsigned distCount = 1 + TakeBits(5);    // HDIST: 1..32
+  unsigned codeLenCount = 4 + TakeBits(4);  // HCLEN: 4..19
+  static_assert(257 + 31 <= kLitLenSymbols && 1 + 31 <= kDistSymbols, "counts fit the tables");
+
+  uint8_t codeLenLengths[kCodeLenSymbols] = {};
+  for (unsigned i = 0; i < codeLenCount; ++i) {
+    if ((s = NeedBits(3)) != InflateStatus::kOk) return s;
+    codeLenLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(TakeBits(3));
+  }
+  unsigned codeLenRoot = 0;
+  s = CompleteCodeStatus(BuildTable(codeLenLengths, kCodeLenSymbols, Alphabet::kCodeLen,
+                                    kCodeLenRoot, false, codeLen, kCodeLenCapacity,
+                                    &codeLenRoot));
+  if (s != InflateStatus::kOk) return s;
+
+  // The literal/length and distance code lengths form one sequence. A repeat (16)
+  // copies the length before it, which is 0 at the start and after a run of zeros.
+  const unsigned total = litCount + distCount;
+  unsigned i = 0;
+  uint8_t previous = 0;
+  while (i < total) {
+    uint32_t e;
+    if ((s = DecodeCareful(codeLen, codeLenRoot, &e)) != InflateStatus::kOk) return s;
+    unsigned symbol = EntryValue(e);
+    if (symbol < 16) {
+      previous = static_cast<uint8_t>(symbol);
+      lengths[i++] = previous;
+      continue;
+    }
+    unsigned repeat;
+    uint8_t value;
+    if (symbol == 16) {
+      if ((s = NeedBits(2)) != InflateStatus::kOk) return s;
+      repeat = 3 + TakeBits(2);
+      value = previous;
+    } else if (symbol == 17) {
+      if ((s = NeedBits(3)) != InflateStatus::kOk) return s;
+      repeat = 3 + TakeBits(3);
+      value = 0;
+    } else {
+      if ((s = NeedBits(7)) != InflateStatus::kOk) return s;
+      repeat = 11 + TakeBits(7);
+      value = 0;
+    }
+    INFLATE_REQUIRE(total - i >= repeat, InflateStatus::kBadData);
+    std::memset(lengths + i, value, repeat);
+    i += repeat;
+    previous = value;
+  }
+
+  unsigned litRoot = 0;
+  s = CompleteCodeStatus(BuildTable(lengths, litCount, Alphabet::kLitLen, kLitLenRoot, false,
+                                    litLen, kLitLenCapacity, &litRoot));
+  if (s != InflateStatus::kOk) return s;
+
+  unsigned distRoot = 0;
+  BuildResult r = BuildTable(lengths + litCount, distCount, Alphabet::kDist, kDistRoot, true, dist,
+                             kDistCapacity, &distRoot);
+  switch (r) {
+    case BuildResult::kOk:
+    case BuildResult::kIncomplete: break;  // unused slots decode as invalid
+    case BuildResult::kEmpty:
+      // No distance codes: only valid when the block has no length codes at all.
+      INFLATE_REQUIRE(litCount == 257, InflateStatus::kBadData);
+      break;
+    case BuildResult::kOversubscribed: return InflateStatus::kBadBlock;
+    case BuildResult::kNoRoom: return InflateStatus::kNoMemory;
+  }
+  return DecodeCodes(litLen, litRoot, dist, distRoot);
+}
+
+InflateStatus InflateState::Run() {
+  for (;;) {
+    InflateStatus s = NeedBits(3);
+    if (s != InflateStatus::kOk) return s;
+    bool last = TakeBits(1) != 0;
+    switch (TakeBits(2)) {
+      case 0: s = StoredBlock(); break;
+      case 1: s = FixedBlock(); break;
+      case 2: s = DynamicBlock(); break;
+      default: s = InflateStatus::kBadBlock; break;
+    }
+    if (s != InflateStatus::kOk) return s;
+    if (last) break;
+  }
+  size_t rest = wpos;
+  wpos = 0;
+  return Flush(rest);
+}
+
+Inflater::Inflater() {
+  void* memory = std::malloc(sizeof(InflateState));
+  if (memory == nullptr) return;
+  state_ = new (memory) InflateState;
+  state_->fixedBuilt = false;
+}
+
+Inflater::~Inflater() {
+  if (state_ != nullptr) {
+    state_->~InflateState();
+    std::free(state_);
+  }
+}
+
+InflateStatus Inflater::Inflate(const uint8_t* next, const uint8_t* end, const InflateIo& io,
+                                ZipCrypto* keys, std::atomic<int>* abort) {
+  InflateState& st = *state_;
+  st.in = st.spanStart = next;
+  st.end = end < next ? next : end;
+  st.spansBefore = 0;
+  st.bitBuf = 0;
+  st.bitCount = 0;
+  st.wpos = 0;
+  st.flushed = 0;
+  st.io = &io;
+  st.keys = keys;
+  st.abort = abort;
+  st.crc = &crc_;
+  InflateStatus s = st.Run();
+  totalOut_ = st.flushed + st.wpos;
+  totalIn_ = st.spansBefore + static_cast<uint64_t>(st.in - st.spanStart) - st.bitCount / 8;
+  return s;
+}
+
+}  // namespace sfx

@@ -1,0 +1,148 @@
+// Builds the decoder's lookup tables; the entry layout and the capacity bounds are in
+// InflateTables.h. Codes are assigned canonically (shorter codes first, equal lengths
+// in symbol order) and stored bit-reversed, because the decoder indexes the table with
+// the bit buffer's low bits.
+#include "extractor/core/InflateTables.h"
+
+#include <cassert>
+
+namespace sfx {
+namespace inflate_tables {
+namespace {
+
+// RFC 1951, 3.2.5: base lengths and extra bits of the length codes 257..285, base
+// distances and extra bits of the distance codes 0..29.
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
+                                      15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                    33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+uint32_t Make(unsigned value, unsigned extra, uint32_t flags) {
+  return (static_cast<uint32_t>(value) << 16) | (static_cast<uint32_t>(extra) << 8) | flags;
+}
+
+// The entry of a symbol, without its length.
+uint32_t SymbolEntry(Alphabet alphabet, unsigned symbol) {
+  switch (alphabet) {
+    case Alphabet::kLitLen:
+      if (symbol < 256) return Make(symbol, 0, kLiteral);
+      if (symbol == 256) return Make(symbol, 0, kEnd);
+      if (symbol < 286) return Make(kLengthBase[symbol - 257], kLengthExtra[symbol - 257], 0);
+      return Make(symbol, 0, kInvalid);  // 286, 287: part of the code, never valid data
+    case Alphabet::kDist:
+      if (symbol < 30) return Make(kDistBase[symbol], kDistExtra[symbol], 0);
+      return Make(symbol, 0, kInvalid);  // 30, 31: no base distance
+    case Alphabet::kCodeLen:
+      return Make(symbol, 0, 0);
+  }
+  return Make(symbol, 0, kInvalid);
+}
+
+unsigned Reverse(unsigned code, unsigned length) {
+  unsigned r = 0;
+  for (unsigned i = 0; i < length; ++i) {
+    r = (r << 1) | (code & 1);
+    code >>= 1;
+  }
+  return r;
+}
+
+}  // namespace
+
+BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
+                       unsigned maxRoot, bool allowIncomplete, uint32_t* table,
+                       unsigned capacity, unsigned* root) {
+  assert(count <= kLitLenSymbols && maxRoot <= kLitLenRoot);
+  unsigned lengthCount[kMaxCodeLength + 1] = {};
+  for (unsigned s = 0; s < count; ++s) ++lengthCount[lengths[s]];
+  lengthCount[0] = 0;
+
+  unsigned maxLength = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len)
+    if (lengthCount[len] != 0) maxLength = len;
+  if (maxLength == 0) {
+    if (capacity < 1) return BuildResult::kNoRoom;
+    table[0] = kInvalid;  // length 0: every lookup is invalid without reading a bit
+    *root = 0;
+    return BuildResult::kEmpty;
+  }
+
+  // Kraft sum: `left` counts the unused codes of the current length.
+  int left = 1;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
+    left = left * 2 - static_cast<int>(lengthCount[len]);
+    if (left < 0) return BuildResult::kOversubscribed;
+  }
+  bool complete = left == 0;
+  if (!complete && !allowIncomplete) return BuildResult::kIncomplete;
+
+  unsigned r = maxLength < maxRoot ? maxLength : maxRoot;
+  unsigned rootSize = 1u << r;
+  if (capacity < rootSize) return BuildResult::kNoRoom;
+
+  // First canonical code of each length.
+  unsigned nextCode[kMaxCodeLength + 2] = {};
+  unsigned code = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
+    code = (code + lengthCount[len - 1]) << 1;
+    nextCode[len] = code;
+  }
+
+  // Pass 1: each symbol's reversed code, and the longest code under each root prefix.
+  uint16_t reversed[kLitLenSymbols];
+  uint8_t groupLength[1u << kLitLenRoot] = {};
+  for (unsigned s = 0; s < count; ++s) {
+    unsigned len = lengths[s];
+    if (len == 0) continue;
+    reversed[s] = static_cast<uint16_t>(Reverse(nextCode[len]++, len));
+    if (len > r) {
+      unsigned prefix = reversed[s] & (rootSize - 1);
+      if (groupLength[prefix] < len) groupLength[prefix] = static_cast<uint8_t>(len);
+    }
+  }
+
+  // Unused first-level slots are invalid; reading them takes r real bits.
+  for (unsigned i = 0; i < rootSize; ++i) table[i] = kInvalid | r;
+
+  // Second-level tables, one per prefix that has long codes, laid out after the root.
+  unsigned used = rootSize;
+  if (maxLength > r) {
+    for (unsigned prefix = 0; prefix < rootSize; ++prefix) {
+      if (groupLength[prefix] == 0) continue;
+      unsigned width = groupLength[prefix] - r;
+      unsigned size = 1u << width;
+      if (capacity - used < size) return BuildResult::kNoRoom;
+      for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
+      table[prefix] = Make(used, width, kLink) | r;
+      used += size;
+    }
+  }
+
+  // Pass 2: fill every slot that begins with a code.
+  for (unsigned s = 0; s < count; ++s) {
+    unsigned len = lengths[s];
+    if (len == 0) continue;
+    uint32_t entry = SymbolEntry(alphabet, s);
+    unsigned rev = reversed[s];
+    if (len <= r) {
+      for (unsigned i = rev; i < rootSize; i += 1u << len) table[i] = entry | len;
+    } else {
+      uint32_t link = table[rev & (rootSize - 1)];
+      uint32_t* sub = table + EntryValue(link);
+      unsigned size = 1u << EntryExtra(link);
+      unsigned subLength = len - r;
+      for (unsigned i = rev >> r; i < size; i += 1u << subLength) sub[i] = entry | subLength;
+    }
+  }
+  *root = r;
+  return complete ? BuildResult::kOk : BuildResult::kIncomplete;
+}
+
+}  // namespace inflate_tables
+}  // namespace sfx
