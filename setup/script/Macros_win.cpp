@@ -1,0 +1,116 @@
+// The start-up macro values asked of Windows, and the registry reader behind "REGISTRY:"
+// references and the shell folders.
+#include "setup/script/Macros_win.h"
+
+#include <vector>
+
+namespace {
+
+// An open registry key, closed when it goes out of scope.
+class RegKey {
+ public:
+  RegKey() = default;
+  ~RegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  HKEY* Receive() { return &key_; }
+  HKEY Get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+HKEY RootKey(TRegRoot root) {
+  switch (root) {
+    case TRegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case TRegRoot::CurrentUser: return HKEY_CURRENT_USER;
+    case TRegRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case TRegRoot::Users: return HKEY_USERS;
+    case TRegRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
+    case TRegRoot::DynData: return HKEY_DYN_DATA;
+  }
+  return HKEY_CURRENT_USER;
+}
+
+bool IsFixedOrRemote(char letter) {
+  char root[] = {letter, ':', '\\', '\0'};
+  UINT type = GetDriveTypeA(root);
+  return type == DRIVE_FIXED || type == DRIVE_REMOTE;
+}
+
+// The text a query with a MAX_PATH buffer gives; empty when it fails or would not fit.
+template <typename Query>
+std::string PathQuery(Query query) {
+  char buffer[MAX_PATH];
+  UINT n = query(buffer, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(buffer, n) : std::string();
+}
+
+std::string DateText(const SYSTEMTIME& st) {
+  char buffer[256];
+  int n = GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer) : std::string();
+}
+
+std::string TimeText(const SYSTEMTIME& st) {
+  char buffer[256];
+  // No flags: the user's long time format.
+  int n = GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer) : std::string();
+}
+
+}  // namespace
+
+bool TWinRegistryReader::ReadString(TRegRoot root, const std::string& keyPath,
+                                    const std::string& name, std::string& value) const {
+  // A path written from the root ("\Software\...") is the same key.
+  const char* path = keyPath.c_str();
+  if (*path == '\\') ++path;
+  RegKey key;
+  if (RegOpenKeyExA(RootKey(root), path, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    return false;
+  std::vector<char> data(256);
+  for (;;) {
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG result = RegQueryValueExA(key.Get(), name.c_str(), nullptr, &type,
+                                   reinterpret_cast<BYTE*>(data.data()), &size);
+    if (result == ERROR_MORE_DATA) {
+      data.resize(static_cast<size_t>(size) + 1);
+      continue;
+    }
+    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+    // The stored text may or may not carry its terminator.
+    size_t length = 0;
+    while (length < size && data[length] != '\0') ++length;
+    value.assign(data.data(), length);
+    return true;
+  }
+}
+
+void InitMacroValues() {
+  static TWinRegistryReader registry;
+  SetRegistryReader(&registry);
+
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  now.wMilliseconds = 0;
+
+  TStartupFacts facts;
+  facts.Now.Year = now.wYear;
+  facts.Now.Month = now.wMonth;
+  facts.Now.DayOfWeek = now.wDayOfWeek;
+  facts.Now.Day = now.wDay;
+  facts.Now.Hour = now.wHour;
+  facts.Now.Minute = now.wMinute;
+  facts.Now.Second = now.wSecond;
+  facts.Now.Milliseconds = 0;
+  facts.WindowsDir = PathQuery([](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
+  facts.SystemDir = PathQuery([](char* b, UINT n) { return GetSystemDirectoryA(b, n); });
+  facts.FirstDisk = FirstFixedOrRemoteDrive(GetLogicalDrives(), &IsFixedOrRemote);
+  facts.ShortDate = DateText(now);
+  facts.LongTime = TimeText(now);
+  ApplyStartupFacts(facts);
+}
