@@ -42,3 +42,10 @@ std::string CutCommandLine(const std::string& line);
 // slash or colon.
 std::string PathFileName(const std::string& path);
 std::string PathFolder(const std::string& path);  // with its trailing separator
+
+// Windows only (CommandLine_win.cpp): the same with the real file system and the shell's
+// executable lookup (at most 255 characters; empty when the shell knows no program).
+bool FileExistsOnDisk(const std::string& path);
+bool ProgramAvailable(const std::string& commandLine);
+std::string FindExecutableOf(const std::string& file);
+std::string BuildCommandLine(const std::string& line);

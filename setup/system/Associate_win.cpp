@@ -1,0 +1,83 @@
+// File associations under HKEY_CLASSES_ROOT, and TAssociateItems::ApplyAssociations (see
+// Associate.h).
+//
+// Every value written is the default (unnamed) string value of its key; keys are created
+// when missing and existing values overwritten. The log gets the extensions after the loop,
+// and also when a registry error ends it, so the uninstaller can still remove what was
+// registered before the error. When at least one extension was registered the shell is
+// told once that associations changed, so Explorer shows the new document type at once.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
+#include "setup/system/Associate.h"
+#include "setup/system/CommandLine.h"
+#include "setup/system/Registry.h"
+#include "setup/system/RegistryKey.h"
+#include "setup/system/UninstallLog.h"
+
+namespace {
+
+// HKEY_CLASSES_ROOT\keyName's default value := value.
+void WriteClassesValue(const std::string& keyName, const std::string& value) {
+  TRegKey key;
+  bool created = false;
+  key.Create(HKEY_CLASSES_ROOT, keyName.c_str(), created);
+  if (!key || RegSetValueExA(key.Get(), "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS) {
+    throw RegistryError("Failed to set data for ''");
+  }
+}
+
+}  // namespace
+
+bool WriteAssociation(TAssociateItem& item) {
+  if (!PrepareAssociation(item)) return false;
+  WriteClassesValue(item.Ext, item.Key);
+  WriteClassesValue(item.Key, item.Desc);
+  if (!item.Icon.empty()) WriteClassesValue(item.Key + "\\DefaultIcon", item.Icon);
+  WriteClassesValue(item.Key + "\\shell\\open\\command", OpenCommandOf(item.Prg));
+  return true;
+}
+
+namespace {
+
+// "UnItems" and UnItem1 ... for the registered extensions; no keys at all for none.
+void LogExtensions(const std::string& logPath, const std::string& logSection,
+                   const std::vector<std::string>& done) {
+  if (done.empty()) return;
+  TUninstallLog log(logPath);
+  log.WriteInteger(logSection, "UnItems", static_cast<int64_t>(done.size()));
+  for (size_t n = 0; n < done.size(); ++n) {
+    log.WriteString(logSection, "UnItem" + std::to_string(n + 1), done[n]);
+  }
+  log.Close();
+  SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+}  // namespace
+
+bool TAssociateItems::ApplyAssociations(const std::string& logPath, const std::string& logSection) {
+  if (Count() == 0) return false;
+  std::vector<std::string> done;
+  try {
+    for (int32_t i = 0; i < Count(); ++i) {
+      TAssociateItem item = Get(i);
+      item.Key = ExpandMacros(item.Key);
+      item.Desc = ExpandMacros(item.Desc);
+      item.Icon = ExpandMacros(item.Icon);
+      item.Prg = ExpandMacros(item.Prg);
+      if (ProgramAvailable("\"" + item.Prg + "\"") && WriteAssociation(item)) {
+        done.push_back(item.Ext);
+      }
+    }
+  } catch (...) {
+    LogExtensions(logPath, logSection, done);
+    throw;
+  }
+  LogExtensions(logPath, logSection, done);
+  return true;
+}

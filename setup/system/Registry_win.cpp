@@ -1,0 +1,145 @@
+// Registry entries: WriteRegItem and TRegItems::ApplyRegItems (see Registry.h).
+//
+// Whether a key is new comes from the creation call itself (the platform reports "created"
+// or "opened existing" atomically), so a key is logged exactly when this installation made
+// it. The log's counter is written first as 0, every created key is appended as it is made,
+// and the counter gets its final value at the end, also when a registry error ends the loop.
+#include <windows.h>
+
+#include <cstring>
+
+#include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
+#include "setup/system/Registry.h"
+#include "setup/system/RegistryKey.h"
+#include "setup/system/RegistryValues.h"
+#include "setup/system/UninstallLog.h"
+
+namespace {
+
+HKEY RootHandle(RegRoot root) {
+  switch (root) {
+    case RegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case RegRoot::CurrentUser: return HKEY_CURRENT_USER;
+    case RegRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegRoot::Users: return HKEY_USERS;
+    case RegRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
+    case RegRoot::DynData: return HKEY_DYN_DATA;
+  }
+  return HKEY_CURRENT_USER;
+}
+
+std::string LocaleText(LCTYPE type, const char* fallback) {
+  char buffer[128] = {};
+  const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
+  return n > 1 ? std::string(buffer) : std::string(fallback);
+}
+
+[[noreturn]] void ThrowSetDataFailed(const std::string& valueName) {
+  throw RegistryError("Failed to set data for '" + valueName + "'");
+}
+
+void SetValue(HKEY key, const std::string& name, DWORD type, const void* data, DWORD size) {
+  if (key == nullptr) ThrowSetDataFailed(name);
+  const LONG rc = RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  if (rc != ERROR_SUCCESS) ThrowSetDataFailed(name);
+}
+
+void SetDouble(HKEY key, const std::string& name, double value) {
+  unsigned char bytes[sizeof(double)];
+  static_assert(sizeof(double) == 8, "registry day counts are 8-byte doubles");
+  std::memcpy(bytes, &value, sizeof bytes);
+  SetValue(key, name, REG_BINARY, bytes, sizeof bytes);
+}
+
+void SetDword(HKEY key, const std::string& name, uint32_t value) {
+  const DWORD data = value;
+  SetValue(key, name, REG_DWORD, &data, sizeof data);
+}
+
+}  // namespace
+
+double TextToFloat(const std::string& text) {
+  const std::string separator = LocaleText(LOCALE_SDECIMAL, ".");
+  return TextToFloat(text, separator[0]);
+}
+
+double TextToDate(const std::string& text) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return TextToDate(text, DateFormatFromPattern(LocaleText(LOCALE_SSHORTDATE, "d.M.yyyy"), now.wYear));
+}
+
+double TextToTime(const std::string& text) {
+  TimeFormat format;
+  format.Separator = LocaleText(LOCALE_STIME, ":")[0];
+  format.AmDesignator = LocaleText(LOCALE_S1159, "");
+  format.PmDesignator = LocaleText(LOCALE_S2359, "");
+  return TextToTime(text, format);
+}
+
+bool WriteRegItem(const TRegItem& item) {
+  const RegKeyPath path = ParseRegKey(item.Key);
+  if (!path.Valid) return false;
+  const HKEY root = RootHandle(path.Root);
+
+  TRegKey key;
+  bool created = false;
+  if (key.Create(root, path.SubKey.c_str(), created) != ERROR_SUCCESS) {
+    // Not created: it counts as new unless it is there (for example without write access).
+    TRegKey probe;
+    created = probe.Open(root, path.SubKey.c_str(), KEY_READ) == ERROR_FILE_NOT_FOUND;
+  }
+
+  switch (RegValueKindOf(item.ValueDataType)) {
+    case RegValueKind::Text:
+      SetValue(key.Get(), item.ValueName, REG_SZ, item.ValueData.c_str(),
+               static_cast<DWORD>(item.ValueData.size() + 1));
+      break;
+    case RegValueKind::Integer:
+      SetDword(key.Get(), item.ValueName, static_cast<uint32_t>(TextToInt(item.ValueData)));
+      break;
+    case RegValueKind::Float:
+      SetDouble(key.Get(), item.ValueName, TextToFloat(item.ValueData));
+      break;
+    case RegValueKind::Boolean:
+      SetDword(key.Get(), item.ValueName, TextToBool(item.ValueData) ? 1 : 0);
+      break;
+    case RegValueKind::Date:
+      SetDouble(key.Get(), item.ValueName, TextToDate(item.ValueData));
+      break;
+    case RegValueKind::Time:
+      SetDouble(key.Get(), item.ValueName, TextToTime(item.ValueData));
+      break;
+    case RegValueKind::Other:
+      break;
+  }
+  return created;
+}
+
+bool TRegItems::ApplyRegItems(const std::string& logPath, const std::string& logSection) {
+  if (Count() == 0) return false;
+  TUninstallLog log(logPath);
+  int64_t count = 0;
+  log.WriteInteger(logSection, "UnRegKeys", 0);
+  try {
+    for (int32_t i = 0; i < Count(); ++i) {
+      TRegItem item = Get(i);
+      item.Key = ExpandMacros(item.Key);
+      item.ValueName = ExpandMacros(item.ValueName);
+      item.ValueData = ExpandMacros(item.ValueData);
+      if (WriteRegItem(item)) {
+        ++count;
+        log.WriteString(logSection, "UnReg" + std::to_string(count) + "Key", item.Key);
+      }
+    }
+  } catch (...) {
+    // The section describes what was done up to the error.
+    log.WriteInteger(logSection, "UnRegKeys", count);
+    log.Close();
+    throw;
+  }
+  log.WriteInteger(logSection, "UnRegKeys", count);
+  log.Close();
+  return true;
+}
