@@ -234,3 +234,86 @@ inline Result Decode(Inflater& inflater, const Bytes& input, const Options& opt 
 
 }  // namespace testing_inflate
 }  // namespace sfx
+
+namespace sfx {
+namespace testing_inflate {
+
+// Canonical Huffman codes (RFC 1951, 3.2.2) of a list of code lengths; 0 = unused.
+inline std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
+  unsigned count[16] = {};
+  for (uint8_t l : lengths) ++count[l];
+  count[0] = 0;
+  uint32_t next[16] = {};
+  uint32_t code = 0;
+  for (unsigned len = 1; len < 16; ++len) {
+    code = (code + count[len - 1]) << 1;
+    next[len] = code;
+  }
+  std::vector<uint32_t> codes(lengths.size(), 0);
+  for (size_t s = 0; s < lengths.size(); ++s)
+    if (lengths[s] != 0) codes[s] = next[lengths[s]]++;
+  return codes;
+}
+
+// A dynamic block's header, field by field. The code-length code gives every one of
+// the 19 code-length symbols the length in clLengths (index = symbol); the sequence is
+// the code-length symbols to send with their extra-bit values.
+struct CodeLengthSymbol {
+  unsigned symbol;
+  unsigned extra;  // repeat count minus the base (16: 3, 17: 3, 18: 11)
+};
+
+class DynamicBlockWriter {
+ public:
+  DynamicBlockWriter(BitWriter& w, const std::vector<uint8_t>& clLengths) : w_(w), clLengths_(clLengths) {
+    clCodes_ = CanonicalCodes(clLengths_);
+  }
+  // BFINAL, BTYPE = 2, HLIT, HDIST, HCLEN = 15 (all 19 code-length code lengths).
+  void Header(bool last, unsigned hlit, unsigned hdist) {
+    static const unsigned kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    w_.Bits(last ? 1 : 0, 1);    // BFINAL
+    w_.Bits(2, 2);               // BTYPE: dynamic
+    w_.Bits(hlit - 257, 5);      // HLIT
+    w_.Bits(hdist - 1, 5);       // HDIST
+    w_.Bits(19 - 4, 4);          // HCLEN
+    for (unsigned i = 0; i < 19; ++i) w_.Bits(clLengths_[kOrder[i]], 3);
+  }
+  void Symbol(const CodeLengthSymbol& s) {
+    w_.Code(clCodes_[s.symbol], clLengths_[s.symbol]);
+    if (s.symbol == 16) w_.Bits(s.extra, 2);
+    if (s.symbol == 17) w_.Bits(s.extra, 3);
+    if (s.symbol == 18) w_.Bits(s.extra, 7);
+  }
+  // Sends each length as a plain code-length symbol (needs codes for 0..15 used).
+  void Lengths(const std::vector<uint8_t>& lengths) {
+    for (uint8_t l : lengths) Symbol({l, 0});
+  }
+
+ private:
+  BitWriter& w_;
+  std::vector<uint8_t> clLengths_;
+  std::vector<uint32_t> clCodes_;
+};
+
+// Code-length code giving the symbols 0..15 four bits each (complete, no repeats).
+inline std::vector<uint8_t> FlatCodeLengthCode() {
+  std::vector<uint8_t> cl(19, 0);
+  for (int i = 0; i < 16; ++i) cl[i] = 4;
+  return cl;
+}
+
+// A dynamic block with the given code lengths, sent as plain lengths; returns the
+// canonical codes through litCodes / distCodes so the caller can write symbols.
+inline void WriteDynamicHeader(BitWriter& w, bool last, const std::vector<uint8_t>& lit,
+                               const std::vector<uint8_t>& dist, std::vector<uint32_t>* litCodes,
+                               std::vector<uint32_t>* distCodes) {
+  DynamicBlockWriter d(w, FlatCodeLengthCode());
+  d.Header(last, static_cast<unsigned>(lit.size()), static_cast<unsigned>(dist.size()));
+  d.Lengths(lit);
+  d.Lengths(dist);
+  if (litCodes) *litCodes = CanonicalCodes(lit);
+  if (distCodes) *distCodes = CanonicalCodes(dist);
+}
+
+}  // namespace testing_inflate
+}  // namespace sfx
