@@ -1,0 +1,40 @@
+// Unhandled-exception filter: an access violation or in-page error that is a read of an
+// address inside the current archive view shows message 61 with Retry and Cancel. Retry
+// resumes at the faulting read; Cancel deletes the incomplete output file (and a flagged
+// temporary folder) and ends the process with 1. Every other exception goes to the system.
+#include "extractor/Crash.h"
+
+#include <windows.h>
+
+#include "extractor/Launch.h"
+#include "extractor/State.h"
+#include "extractor/core/Messages.h"
+
+namespace sfx {
+namespace {
+
+LONG WINAPI ReadFaultFilter(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* r = info->ExceptionRecord;
+  if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION && r->ExceptionCode != EXCEPTION_IN_PAGE_ERROR)
+    return EXCEPTION_CONTINUE_SEARCH;
+  if (r->NumberParameters < 2 || r->ExceptionInformation[0] != 0) return EXCEPTION_CONTINUE_SEARCH;
+  uintptr_t address = r->ExceptionInformation[1];
+  uintptr_t view = reinterpret_cast<uintptr_t>(g.view);
+  if (!g.view || address < view || address - view >= g.view_size) return EXCEPTION_CONTINUE_SEARCH;
+  int answer = MessageBoxA(g.main_dialog, MessageText(kMsgReadFault), g.title,
+                           MB_RETRYCANCEL | MB_SETFOREGROUND | MB_ICONWARNING);
+  if (answer == IDRETRY) return EXCEPTION_CONTINUE_EXECUTION;
+  if (g.output != INVALID_HANDLE_VALUE) {
+    CloseHandle(g.output);
+    g.output = INVALID_HANDLE_VALUE;
+    DeleteFileA(g.output_path);
+  }
+  if (g.remove_temp) DeleteTempFolder();
+  ExitProcess(1);
+}
+
+}  // namespace
+
+void InstallReadFaultHandler() { SetUnhandledExceptionFilter(ReadFaultFilter); }
+
+}  // namespace sfx

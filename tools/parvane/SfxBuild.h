@@ -1,0 +1,67 @@
+// Building self-extracting archives: the extractor stub, its header and a ZIP archive put
+// together, and the header read back for `parvane sfx info`.
+//
+// The stub must end exactly at its image end (headers and sections back to back, nothing
+// behind the last section): the extractor finds its header there. The ZIP archive is
+// appended unchanged; its offsets stay relative to its own start, which is where the
+// extractor counts them from. Texts are given as UTF-8 and stored as Windows-1250.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace parvane {
+
+struct SfxSettings {
+  std::string title = "Self-Extracting ZIP Archive";
+  std::string description;
+  std::string sub_folder;
+  std::string about;
+  std::string start_caption;
+  std::string archive_name;        // first volume beside the program (volume sets)
+  uint32_t flags = 0x1000;         // header flags, base-folder kind included
+  // Base-folder specification: kind 0x5000 an environment variable; kind 0x4000 a registry
+  // root (e.g. 0x80000002), key path and value name.
+  std::string base_spec;
+  uint32_t registry_root = 0;
+  std::string registry_value;
+  uint32_t question_style = 0xFFFFFFFF;
+  std::string question_caption;
+  std::string question_text;
+  std::string wait_process;
+  std::string command;             // empty: no command
+};
+
+// Status of a build or read: empty message means success.
+struct SfxStatus {
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// Converts UTF-8 text to Windows-1250. Fails on invalid UTF-8 and on characters the code
+// page does not have.
+SfxStatus Utf8To1250(const std::string& utf8, std::string* out);
+std::string Cp1250ToUtf8(const std::string& text);
+
+// End of a PE image (PE32 or PE32+): SizeOfHeaders plus every section's SizeOfRawData.
+SfxStatus ImageEnd(const std::vector<uint8_t>& file, uint32_t* end);
+
+// Where the ZIP's end-of-central-directory record lies, after checking that the archive is
+// one that the extractor reads (single disk, no ZIP64, directory inside the file).
+SfxStatus FindEocd(const std::vector<uint8_t>& zip, uint32_t* eocd_offset);
+
+// Stub + header + archive (or, with the volume flag, the end-of-central-directory copy).
+SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
+                   const SfxSettings& settings, std::vector<uint8_t>* out);
+
+// Reads the header of a self-extracting file back.
+SfxStatus ReadSfx(const std::vector<uint8_t>& file, SfxSettings* settings, uint32_t* header_at,
+                  uint32_t* header_size, uint32_t* eocd_offset);
+
+// Whole-file helpers; WriteFileAtomic writes to a temporary name beside the target and
+// renames it over the target only when everything was written.
+SfxStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* data);
+SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data);
+
+}  // namespace parvane
