@@ -23,7 +23,8 @@ bool FakeDrive(const std::string&, uint32_t& spc, uint32_t& bps) {
 
 std::string& WorkDir() {
   static std::string dir = [] {
-    char templ[] = "/tmp/pakfuzzXXXXXX";
+    // A memory-backed folder when there is one: the reader opens the package many times.
+    char templ[] = "/dev/shm/pakfuzzXXXXXX";
     const char* made = mkdtemp(templ);
     if (made == nullptr) std::abort();
     return std::string(made);

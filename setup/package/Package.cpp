@@ -51,18 +51,32 @@ int32_t RoundToCluster(int32_t size, const Cluster& c) {
   return rounded > uint64_t{INT32_MAX} ? INT32_MAX : static_cast<int32_t>(rounded);
 }
 
-// Sum of the sizes of section s's files, each rounded to the cluster c.
+// Sum of the sizes of section s's files, each rounded to the cluster c. The section's
+// slice of the file table is read in chunks, so a section of 65535 files costs a few reads.
 int32_t SumSection(const std::string& path, uint8_t section, const Cluster& c) {
   PackageFile pkg(path);
-  uint8_t entry[5];
-  pkg.SectionEntry(section, entry);
-  const uint16_t n = LoadU16(entry);
-  const int64_t first = pkg.FirstFileOfSection(section);
+  const uint8_t count = pkg.SectionCount();
+  if (section >= count) throw PackageDamaged(path, "it has no section " + std::to_string(section));
+  uint8_t directory[5 * 255];
+  pkg.ReadAt(kPackageHeadSize, directory, 5 * size_t{count}, "the section directory");
+  int64_t first = 0;
+  for (unsigned s = 0; s < section; ++s) first += LoadU16(directory + 5 * s);
+  const size_t n = LoadU16(directory + 5 * size_t{section});
+
+  constexpr size_t kChunk = 1024;  // file-table entries a read
+  uint8_t entries[8 * kChunk];
   int64_t total = 0;
-  for (int64_t k = 0; k < n; ++k) {
-    int32_t offset = 0, size = 0;
-    pkg.FileEntry(static_cast<int32_t>(first + k), offset, size);
-    total += RoundToCluster(size, c);
+  for (size_t done = 0; done < n;) {
+    const size_t take = std::min(kChunk, n - done);
+    pkg.ReadAt(kPackageHeadSize + 5 * int64_t{count} + 8 * (first + int64_t(done)), entries, 8 * take,
+               "the file table");
+    for (size_t k = 0; k < take; ++k) {
+      const int32_t size = LoadI32(entries + 8 * k + 4);
+      if (size < 0)
+        throw PackageDamaged(path, "file " + std::to_string(first + int64_t(done + k)) + " has a negative size");
+      total += RoundToCluster(size, c);
+    }
+    done += take;
   }
   return ClampToInt32(total);
 }
