@@ -1,8 +1,9 @@
 // Loading of the numbered list sections and the file-section rules. Each Load reads the
-// count key, then for n = 1 .. count the keys prefix + n + field in the record's order.
+// count key, then the item keys prefix + n + field of n = 1 .. count (LoadItems).
 #include "setup/script/ItemLists.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "setup/package/Package.h"
 #include "setup/script/IniFile.h"
@@ -11,57 +12,127 @@
 
 namespace {
 
-// Reads the item keys of one numbered item: Key("Name") gives prefix + n + "Name".
-class ItemKeys {
- public:
-  ItemKeys(const TIniFile& ini, const std::string& section, const char* prefix, int32_t n)
-      : ini_(ini), section_(section), stem_(prefix + std::to_string(n)) {}
-
-  std::string Text(const char* field) const { return ini_.ReadString(section_, stem_ + field, ""); }
-  int32_t Integer(const char* field, int32_t def) const {
-    return ini_.ReadInteger(section_, stem_ + field, def);
-  }
-  uint8_t Byte(const char* field, uint8_t def) const { return ini_.ReadByte(section_, stem_ + field, def); }
-  bool Bool(const char* field, bool def) const { return ini_.ReadBool(section_, stem_ + field, def); }
-
- private:
-  const TIniFile& ini_;
-  const std::string& section_;
-  std::string stem_;
+// One field of a record: its name in the item keys (upper case) and how a value read from
+// the script sets it.
+template <typename Record>
+struct Field {
+  const char* name;
+  void (*set)(Record& item, const std::string& value);
 };
 
-// The highest n of any key prefix + n + field in the section (0 when there is none).
-int32_t HighestItemNumber(const TIniFile& ini, const std::string& section, const char* prefix) {
-  const std::string upperPrefix = UpperCase1250(prefix);
-  int32_t highest = 0;
-  for (const std::string& key : ini.ReadSectionKeys(section)) {
-    std::string upper = UpperCase1250(key);
-    if (upper.compare(0, upperPrefix.size(), upperPrefix) != 0) continue;
-    int64_t n = 0;
-    size_t i = upperPrefix.size();
-    for (; i < upper.size() && upper[i] >= '0' && upper[i] <= '9' && n <= kMaxListItems; ++i)
-      n = n * 10 + (upper[i] - '0');
-    if (i > upperPrefix.size() && n > highest) highest = static_cast<int32_t>(n);
-  }
-  return highest;
+// The value rules of the script reader for the non-text fields: a malformed number keeps
+// the field's default.
+void SetInteger(int32_t& field, const std::string& value) { TIniFile::ParseInteger(value, field); }
+void SetByte(uint8_t& field, const std::string& value) {
+  int32_t v = field;
+  if (TIniFile::ParseInteger(value, v)) field = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFF);
+}
+void SetBool(bool& field, const std::string& value) {
+  int32_t v = 0;
+  if (TIniFile::ParseInteger(value, v)) field = v != 0;
 }
 
-// Steps 2 to 6 of every Load: read the count, read and add each item. readItem fills one
-// record from its keys.
-template <typename List, typename Record, typename ReadItem>
+// An item key split into its item number and field: prefix + n + field, n in decimal
+// without leading zeros (the only form a key built from n can have).
+struct ItemKey {
+  int64_t n = 0;
+  int field = -1;
+  std::string name;  // as written, for the lookup
+};
+
+// Steps 2 to 6 of every Load: read the count, then the item keys. Instead of looking up
+// count x fields names, the section's keys are read once and each one that names a field
+// of an item 1 .. count fills that field; every other item field keeps the default of
+// blank (so a missing key gives the field's default, keys of items above the count are
+// ignored, and the first of duplicate keys wins, as with single lookups).
+template <typename List, typename Record, size_t FieldCount>
 bool LoadItems(List& list, const TIniFile& ini, const std::string& section, const char* countKey,
-               const char* prefix, ReadItem readItem) {
+               const char* prefix, const Field<Record> (&fields)[FieldCount], const Record& blank) {
   int32_t count = ini.ReadInteger(section, countKey, 0);
   if (count <= 0) return false;
-  // A count beyond any real list (Items=2000000000) would make millions of empty records;
-  // such a list ends with its last numbered item instead.
-  if (count > kMaxListItems) count = std::min(count, HighestItemNumber(ini, section, prefix));
-  for (int32_t n = 1; n <= count; ++n) {
-    Record item;
-    readItem(ItemKeys(ini, section, prefix, n), item);
-    list.Add(item);
+
+  const std::string upperPrefix = UpperCase1250(prefix);
+  std::vector<ItemKey> keys;
+  int64_t highest = 0;
+  for (const std::string& name : ini.ReadSectionKeys(section)) {
+    const std::string upper = UpperCase1250(name);
+    if (upper.compare(0, upperPrefix.size(), upperPrefix) != 0) continue;
+    size_t i = upperPrefix.size();
+    if (i == upper.size() || upper[i] < '1' || upper[i] > '9') continue;
+    ItemKey key;
+    for (; i < upper.size() && upper[i] >= '0' && upper[i] <= '9'; ++i) {
+      key.n = key.n * 10 + (upper[i] - '0');
+      if (key.n > INT32_MAX) break;
+    }
+    if (key.n > INT32_MAX) continue;
+    const std::string field = upper.substr(i);
+    for (size_t f = 0; f < FieldCount; ++f)
+      if (field == fields[f].name) key.field = static_cast<int>(f);
+    if (key.field < 0) continue;
+    highest = std::max(highest, key.n);
+    key.name = name;
+    keys.push_back(std::move(key));
   }
+
+  // A count beyond any real list (Items=2000000000) would make millions of empty records:
+  // such a list ends with its last numbered item, and never has more than kMaxListItems.
+  if (count > kMaxListItems) count = static_cast<int32_t>(std::min<int64_t>(highest, kMaxListItems));
+  std::vector<Record> items(static_cast<size_t>(count), blank);
+  for (const ItemKey& key : keys) {
+    if (key.n > count) continue;
+    fields[key.field].set(items[static_cast<size_t>(key.n - 1)], ini.ReadString(section, key.name, ""));
+  }
+  for (const Record& item : items) list.Add(item);
   return true;
+}
+
+// The fields of each record, in the order of the record (TRegItem: the script's order).
+const Field<TRegItem> kRegFields[] = {
+    {"KEY", [](TRegItem& r, const std::string& v) { r.Key = v; }},
+    {"VALUENAME", [](TRegItem& r, const std::string& v) { r.ValueName = v; }},
+    {"VALUEDATATYPE", [](TRegItem& r, const std::string& v) { SetByte(r.ValueDataType, v); }},
+    {"VALUEDATA", [](TRegItem& r, const std::string& v) { r.ValueData = v; }},
+};
+const Field<TRunItem> kRunFields[] = {
+    {"CMDLINE", [](TRunItem& r, const std::string& v) { r.CmdLine = v; }},
+    {"CMDSHOW", [](TRunItem& r, const std::string& v) { SetInteger(r.CmdShow, v); }},
+    {"WAIT", [](TRunItem& r, const std::string& v) { SetBool(r.Wait, v); }},
+    {"TEMP", [](TRunItem& r, const std::string& v) { r.Temp = v; }},
+};
+const Field<TGroupItem> kGroupFields[] = {
+    {"NAME", [](TGroupItem& r, const std::string& v) { r.Name = v; }},
+    {"PATH", [](TGroupItem& r, const std::string& v) { r.Path = v; }},
+    {"TEMP", [](TGroupItem& r, const std::string& v) { r.Temp = v; }},
+};
+const Field<TShortCutItem> kShortCutFields[] = {
+    {"NAME", [](TShortCutItem& r, const std::string& v) { r.Name = v; }},
+    {"PATH", [](TShortCutItem& r, const std::string& v) { r.Path = v; }},
+    {"ARGUMENTS", [](TShortCutItem& r, const std::string& v) { r.Arguments = v; }},
+    {"FILENAME", [](TShortCutItem& r, const std::string& v) { r.FileName = v; }},
+    {"TEMP", [](TShortCutItem& r, const std::string& v) { r.Temp = v; }},
+};
+const Field<TAssociateItem> kAssociateFields[] = {
+    {"EXT", [](TAssociateItem& r, const std::string& v) { r.Ext = v; }},
+    {"KEY", [](TAssociateItem& r, const std::string& v) { r.Key = v; }},
+    {"DESC", [](TAssociateItem& r, const std::string& v) { r.Desc = v; }},
+    {"ICON", [](TAssociateItem& r, const std::string& v) { r.Icon = v; }},
+    {"PRG", [](TAssociateItem& r, const std::string& v) { r.Prg = v; }},
+    {"TEMP", [](TAssociateItem& r, const std::string& v) { r.Temp = v; }},
+};
+const Field<TSectionItem> kSectionFields[] = {
+    {"NAME", [](TSectionItem& r, const std::string& v) { r.Name = v; }},
+    {"SZDIR", [](TSectionItem& r, const std::string& v) { r.szDir = v; }},
+    {"INFOLINE", [](TSectionItem& r, const std::string& v) { r.InfoLine = v; }},
+    {"FILESCOUNT", [](TSectionItem& r, const std::string& v) { SetInteger(r.FilesCount, v); }},
+    {"INSTMUST", [](TSectionItem& r, const std::string& v) { SetBool(r.InstMust, v); }},
+    {"INSTINIT", [](TSectionItem& r, const std::string& v) { SetBool(r.InstInit, v); }},
+    {"TYPE", [](TSectionItem& r, const std::string& v) { SetByte(r.Type, v); }},
+};
+
+TRunItem BlankRunItem() {
+  TRunItem item;
+  item.CmdShow = 1;  // a normal window when the script gives no CmdShow
+  return item;
 }
 
 // Load from a path: a missing script leaves the list untouched.
@@ -82,13 +153,7 @@ bool TRegItems::Load(const std::string& script, const std::string& section) {
 
 bool TRegItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
-  return LoadItems<TRegItems, TRegItem>(*this, script, section, "Regs", "Reg",
-                                        [](const ItemKeys& keys, TRegItem& item) {
-                                          item.Key = keys.Text("Key");
-                                          item.ValueName = keys.Text("ValueName");
-                                          item.ValueDataType = keys.Byte("ValueDataType", 0);
-                                          item.ValueData = keys.Text("ValueData");
-                                        });
+  return LoadItems(*this, script, section, "Regs", "Reg", kRegFields, TRegItem());
 }
 
 // --- TRunItems
@@ -99,13 +164,7 @@ bool TRunItems::Load(const std::string& script, const std::string& section) {
 
 bool TRunItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
-  return LoadItems<TRunItems, TRunItem>(*this, script, section, "Runs", "Run",
-                                        [](const ItemKeys& keys, TRunItem& item) {
-                                          item.CmdLine = keys.Text("CmdLine");
-                                          item.CmdShow = keys.Integer("CmdShow", 1);
-                                          item.Wait = keys.Bool("Wait", false);
-                                          item.Temp = keys.Text("Temp");
-                                        });
+  return LoadItems(*this, script, section, "Runs", "Run", kRunFields, BlankRunItem());
 }
 
 // --- TGroupItems
@@ -117,12 +176,7 @@ bool TGroupItems::Load(const std::string& script, const std::string& section) {
 bool TGroupItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
   groupName_ = script.ReadString(section, "GroupName", "<AppTitle>");
-  return LoadItems<TGroupItems, TGroupItem>(*this, script, section, "Items", "Item",
-                                            [](const ItemKeys& keys, TGroupItem& item) {
-                                              item.Name = keys.Text("Name");
-                                              item.Path = keys.Text("Path");
-                                              item.Temp = keys.Text("Temp");
-                                            });
+  return LoadItems(*this, script, section, "Items", "Item", kGroupFields, TGroupItem());
 }
 
 // --- TShortCutItems
@@ -133,14 +187,7 @@ bool TShortCutItems::Load(const std::string& script, const std::string& section)
 
 bool TShortCutItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
-  return LoadItems<TShortCutItems, TShortCutItem>(*this, script, section, "Items", "Item",
-                                                  [](const ItemKeys& keys, TShortCutItem& item) {
-                                                    item.Name = keys.Text("Name");
-                                                    item.Path = keys.Text("Path");
-                                                    item.Arguments = keys.Text("Arguments");
-                                                    item.FileName = keys.Text("FileName");
-                                                    item.Temp = keys.Text("Temp");
-                                                  });
+  return LoadItems(*this, script, section, "Items", "Item", kShortCutFields, TShortCutItem());
 }
 
 // --- TAssociateItems
@@ -151,15 +198,7 @@ bool TAssociateItems::Load(const std::string& script, const std::string& section
 
 bool TAssociateItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
-  return LoadItems<TAssociateItems, TAssociateItem>(*this, script, section, "Items", "Item",
-                                                    [](const ItemKeys& keys, TAssociateItem& item) {
-                                                      item.Ext = keys.Text("Ext");
-                                                      item.Key = keys.Text("Key");
-                                                      item.Desc = keys.Text("Desc");
-                                                      item.Icon = keys.Text("Icon");
-                                                      item.Prg = keys.Text("Prg");
-                                                      item.Temp = keys.Text("Temp");
-                                                    });
+  return LoadItems(*this, script, section, "Items", "Item", kAssociateFields, TAssociateItem());
 }
 
 // --- TSectionItems
@@ -170,16 +209,7 @@ bool TSectionItems::Load(const std::string& script, const std::string& section) 
 
 bool TSectionItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
-  return LoadItems<TSectionItems, TSectionItem>(*this, script, section, "Items", "Item",
-                                                [](const ItemKeys& keys, TSectionItem& item) {
-                                                  item.Name = keys.Text("Name");
-                                                  item.szDir = keys.Text("szDir");
-                                                  item.InfoLine = keys.Text("InfoLine");
-                                                  item.FilesCount = keys.Integer("FilesCount", 0);
-                                                  item.InstMust = keys.Bool("InstMust", false);
-                                                  item.InstInit = keys.Bool("InstInit", false);
-                                                  item.Type = keys.Byte("Type", 0);
-                                                });
+  return LoadItems(*this, script, section, "Items", "Item", kSectionFields, TSectionItem());
 }
 
 bool TSectionItems::Put(int32_t index, const TSectionItem& item) {

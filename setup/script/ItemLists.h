@@ -6,8 +6,9 @@
 // prefix + n + field (Reg1Key, Run2CmdLine, Item3Name, Item10szDir). A count of 0, a
 // negative or missing count gives an empty list; keys above the count are ignored; a missing
 // item key gives its field's default. An absurd count (above kMaxListItems) is cut to the
-// highest item number that has a key, so it cannot exhaust memory. Load never checks values: empty names, unknown types
-// and duplicates are stored as they are.
+// highest item number that has a key, and at most kMaxListItems, so it cannot exhaust
+// memory. Load never checks values: empty names, unknown types and duplicates are stored
+// as they are.
 //
 // Ownership: each list owns copies of its records. Add copies the caller's record in, Get
 // copies one out (a bad index gives an empty record: empty texts, zeros, false); only
