@@ -1,0 +1,127 @@
+"""Helpers for the extractor's end-to-end tests: input trees, ZIP archives made by real tools
+(Info-ZIP, Python's zipfile, 7-Zip, bsdtar), self-extracting files made with
+`parvane sfx create`, and tree comparison."""
+import os
+import random
+import shutil
+import subprocess
+import zipfile
+from pathlib import Path
+
+import wdrive
+
+TITLE = "Test archívu"  # the header's title: captions are "title - text" in a silent run
+
+
+def parvane() -> Path:
+    return wdrive.build_dir() / "native" / "parvane"
+
+
+def stub() -> Path:
+    return wdrive.build_dir() / "win64" / "extractor.exe"
+
+
+def make_tree(root: Path, seed: int = 1) -> Path:
+    """A small tree: text, random binary, an empty file, nested folders, an empty folder."""
+    rnd = random.Random(seed)
+    root.mkdir(parents=True, exist_ok=True)
+    (root / "readme.txt").write_bytes(b"Hello from the archive.\r\n" * 40)
+    (root / "empty.dat").write_bytes(b"")
+    (root / "data").mkdir()
+    (root / "data" / "random.bin").write_bytes(bytes(rnd.getrandbits(8) for _ in range(70000)))
+    (root / "data" / "deep").mkdir()
+    text = " ".join(rnd.choice(["alfa", "beta", "gama", "delta", "x" * 7]) for _ in range(30000))
+    (root / "data" / "deep" / "words.txt").write_bytes(text.encode())
+    (root / "data" / "deep" / "window.bin").write_bytes(bytes(range(256)) * 128)  # 32768 bytes
+    (root / "empty folder").mkdir()
+    return root
+
+
+def tree_files(root: Path):
+    """{relative path: bytes} of every file, and the set of every folder."""
+    files, folders = {}, set()
+    for p in sorted(root.rglob("*")):
+        rel = p.relative_to(root).as_posix()
+        if p.is_dir():
+            folders.add(rel)
+        else:
+            files[rel] = p.read_bytes()
+    return files, folders
+
+
+def assert_same_tree(expected: Path, actual: Path, ignore=(), folders=True):
+    """Same files (names, sizes, bytes); with folders, every input folder exists too (an archive
+    without folder entries cannot hold an empty folder)."""
+    want_files, want_folders = tree_files(expected)
+    got_files, got_folders = tree_files(actual)
+    for name in ignore:
+        got_files.pop(name, None)
+    assert sorted(got_files) == sorted(want_files)
+    for name, data in want_files.items():
+        assert len(got_files[name]) == len(data), name
+        assert got_files[name] == data, name
+    if folders:
+        assert want_folders <= got_folders | {""}
+
+
+def info_zip(src: Path, out: Path, *options, names=(".",)):
+    """Info-ZIP `zip -r` run inside src (options such as -0, -9, -P secret)."""
+    subprocess.run(["zip", "-q", "-r", *options, str(out.resolve()), *names], cwd=src, check=True)
+    return out
+
+
+def info_zip_pipe(data: bytes, out: Path):
+    """A streamed archive (`... | zip - -`): one entry "-" with a data descriptor."""
+    # Both ends are pipes, so zip can neither seek back nor know the size in advance.
+    subprocess.run(f"zip -q - - | cat > '{out}'", shell=True, input=data, check=True)
+    return out
+
+
+def python_zip(src: Path, out: Path, compression=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(out, "w", compression) as z:
+        for p in sorted(src.rglob("*")):
+            z.write(p, p.relative_to(src).as_posix())
+    return out
+
+
+def seven_zip(src: Path, out: Path, *options):
+    subprocess.run(["7z", "a", "-tzip", *options, str(out.resolve()), "."], cwd=src, check=True,
+                   stdout=subprocess.DEVNULL)
+    return out
+
+
+def bsdtar_zip(src: Path, out: Path):
+    subprocess.run(["bsdtar", "--format", "zip", "-cf", str(out.resolve()), "."], cwd=src, check=True)
+    return out
+
+
+def wrap(zip_path: Path, out: Path, *options, title=TITLE) -> Path:
+    """parvane sfx create with the given header options; the base folder is the current one."""
+    args = [str(parvane()), "sfx", "create", "--stub", str(stub()), "--zip", str(zip_path),
+            "--out", str(out), "--title", title]
+    if "--base" not in options:
+        args += ["--base", "current"]
+    subprocess.run(args + list(options), check=True)
+    return out
+
+
+def run(exe: Path, cwd: Path, args=(), timeout=120, env=None) -> int:
+    return wdrive.run(exe, args, cwd=cwd, timeout=timeout, env=env).returncode
+
+
+def fresh(folder: Path) -> Path:
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir(parents=True)
+    return folder
+
+
+def caption(text: str) -> str:
+    """Caption of a dialog shown without the main dialog."""
+    return f"{TITLE} - {text}"
+
+
+def leftovers(folder: Path):
+    """Temporary or partial files the extractor may have left behind."""
+    return sorted(p.name for p in folder.rglob("*") if p.name.upper().startswith("SFX")
+                  or p.suffix.lower() == ".tmp")

@@ -1,0 +1,134 @@
+"""Archives made by real tools extract completely: the extractor, wrapped with
+`parvane sfx create`, runs silently with overwrite-all and the extracted tree equals the input
+name for name, size for size and byte for byte."""
+import zipfile
+
+import pytest
+
+import sfx_helpers as sx
+
+SILENT = ("--silent", "--overwrite")
+
+
+@pytest.fixture(scope="module")
+def tree(tmp_path_factory):
+    return sx.make_tree(tmp_path_factory.mktemp("tree") / "in")
+
+
+MAKERS = {
+    "infozip_stored": lambda src, z: sx.info_zip(src, z, "-0"),
+    "infozip_fastest": lambda src, z: sx.info_zip(src, z, "-1"),
+    "infozip_best": lambda src, z: sx.info_zip(src, z, "-9"),
+    "infozip_no_folder_entries": lambda src, z: sx.info_zip(src, z, "-D", "-6"),
+    "python_deflated": lambda src, z: sx.python_zip(src, z),
+    "python_stored": lambda src, z: sx.python_zip(src, z, zipfile.ZIP_STORED),
+    "7z_deflate": lambda src, z: sx.seven_zip(src, z),
+    "7z_ultra": lambda src, z: sx.seven_zip(src, z, "-mx=9"),
+    "7z_stored": lambda src, z: sx.seven_zip(src, z, "-mx=0"),
+    "bsdtar": lambda src, z: sx.bsdtar_zip(src, z),
+}
+
+
+@pytest.mark.parametrize("maker", sorted(MAKERS))
+def test_archive_extracts_identically(maker, tree, workdir):
+    archive = MAKERS[maker](tree, workdir / "a.zip")
+    exe = sx.wrap(archive, workdir / "a.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    sx.assert_same_tree(tree, out, folders=maker != "infozip_no_folder_entries")
+    assert sx.leftovers(out) == []
+
+
+def test_streamed_archive_with_data_descriptor(workdir):
+    data = bytes(range(256)) * 900 + b"tail"
+    archive = sx.info_zip_pipe(data, workdir / "p.zip")
+    with zipfile.ZipFile(archive) as z:
+        assert z.infolist()[0].flag_bits & 0x08  # really a data-descriptor entry
+    exe = sx.wrap(archive, workdir / "p.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    assert (out / "-").read_bytes() == data
+
+
+def test_overwrite_all_replaces_existing_and_read_only_files(tree, workdir):
+    archive = sx.info_zip(tree, workdir / "a.zip", "-6")
+    exe = sx.wrap(archive, workdir / "a.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    (out / "readme.txt").write_bytes(b"old")
+    (out / "data").mkdir()
+    (out / "data" / "random.bin").write_bytes(b"old")
+    (out / "data" / "random.bin").chmod(0o444)
+    assert sx.run(exe, out) == 0
+    sx.assert_same_tree(tree, out)
+
+
+def test_folder_entries_without_folder_attribute(workdir):
+    # Entries whose name ends in "/" but whose attributes are 0 are folders; a file entry whose
+    # low attribute bits are 0 becomes a normal file.
+    archive = workdir / "f.zip"
+    with zipfile.ZipFile(archive, "w") as z:
+        for name in ("only/", "only/inner/"):
+            info = zipfile.ZipInfo(name)
+            info.external_attr = 0
+            z.writestr(info, b"")
+        info = zipfile.ZipInfo("only/file.txt")
+        info.external_attr = 0
+        z.writestr(info, b"content")
+    exe = sx.wrap(archive, workdir / "f.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    assert (out / "only" / "inner").is_dir()
+    assert (out / "only" / "file.txt").read_bytes() == b"content"
+
+
+def test_all_empty_entries(workdir):
+    archive = workdir / "e.zip"
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("one.txt", b"")
+        z.writestr("sub/two.txt", b"")
+    exe = sx.wrap(archive, workdir / "e.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    assert (out / "one.txt").read_bytes() == b""
+    assert (out / "sub" / "two.txt").read_bytes() == b""
+
+
+def test_temporary_subfolder_and_header_subfolder(tree, workdir):
+    archive = sx.info_zip(tree, workdir / "a.zip", "-9")
+    exe = sx.wrap(archive, workdir / "a.exe", *SILENT, "--subfolder", "x\\..\\target\\.",
+                  "--temp-folder")
+    out = sx.fresh(workdir / "out")
+    (out / "target").mkdir()
+    assert sx.run(exe, out) == 0
+    made = [p for p in (out / "target").iterdir()]
+    assert len(made) == 1 and made[0].name.upper().startswith("SFX") and made[0].is_dir()
+    sx.assert_same_tree(tree, made[0])
+
+
+def test_temporary_subfolder_deleted_when_flagged(tree, workdir):
+    archive = sx.info_zip(tree, workdir / "a.zip", "-1")
+    exe = sx.wrap(archive, workdir / "a.exe", *SILENT, "--temp-folder", "--delete-temp")
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    assert list(out.iterdir()) == []
+
+
+def test_oem_names_from_dos_hosts_become_ansi(workdir):
+    # An MS-DOS host writes names in the OEM code page (852 under the Czech locale);
+    # "čaj.txt" in 852 is 9F 61 6A; in the ANSI code page (1250) the name is E8 61 6A.
+    archive = workdir / "o.zip"
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("placeholder.txt", b"tea")
+    raw = archive.read_bytes().replace(b"placeholder.txt", b"\x9faj" + b"_" * 10 + b".t")
+    archive.write_bytes(raw)
+    with zipfile.ZipFile(archive) as z:
+        assert z.infolist()[0].create_system in (0, 3)
+    # Mark the central directory entry as made by MS-DOS (host 0).
+    at = raw.index(b"PK\x01\x02")
+    raw = raw[:at + 5] + b"\x00" + raw[at + 6:]
+    archive.write_bytes(raw)
+    exe = sx.wrap(archive, workdir / "o.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    names = [p.name for p in out.iterdir()]
+    assert names == ["čaj" + "_" * 10 + ".t"]
