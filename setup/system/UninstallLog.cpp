@@ -139,6 +139,7 @@ struct TUninstallLog::Impl {
   size_t pendingBytes = 0;  // bytes added to the text since the last flush
   bool failed = false;      // a flush did not reach the disk; retried at Close()
   FileHandle file;
+  uint64_t diskLength = 0;  // length of the file while it is open
 
   void RebuildSectionIndex() {
     sectionIndex.clear();
@@ -248,7 +249,13 @@ struct TUninstallLog::Impl {
     if (file.Valid()) return true;
     file.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.Valid();
+    LARGE_INTEGER size;
+    if (!file.Valid() || !GetFileSizeEx(file.Get(), &size)) {
+      file.Reset();
+      return false;
+    }
+    diskLength = static_cast<uint64_t>(size.QuadPart);
+    return true;
   }
 
   bool WriteTail() {
@@ -268,7 +275,11 @@ struct TUninstallLog::Impl {
       }
       done += put;
     }
-    if (!SetEndOfFile(file.Get())) return false;
+    // The text only shrinks when a section is erased or a value gets shorter; appending
+    // (the common case) needs no cut.
+    const uint64_t end = static_cast<uint64_t>(off.QuadPart) + tail.size();
+    if (end < diskLength && !SetEndOfFile(file.Get())) return false;
+    diskLength = end;
     dirty = Position();
     pendingBytes = 0;
     return true;
