@@ -53,30 +53,49 @@ inline uint64_t Load64Le(const uint8_t* p) {
 
 inline uint64_t Mask(unsigned bits) { return (uint64_t{1} << bits) - 1; }
 
-// Copies len bytes to dst from dist bytes behind it, byte order as Deflate defines it
-// (a source closer than len repeats its pattern). Writes exactly len bytes.
+inline void Copy8(uint8_t* dst, const uint8_t* src) {
+  uint64_t v;
+  std::memcpy(&v, src, 8);
+  std::memcpy(dst, &v, 8);
+}
+inline void Copy4(uint8_t* dst, const uint8_t* src) {
+  uint32_t v;
+  std::memcpy(&v, src, 4);
+  std::memcpy(dst, &v, 4);
+}
+
+// Copies len bytes to dst from dist bytes behind it, in Deflate's byte order (a source
+// closer than len repeats its pattern). Writes exactly dst[0, len): the bytes behind
+// the match may be history that later matches still need.
 inline void CopyBack(uint8_t* dst, size_t dist, size_t len) {
+  if (dist < 8) {
+    if (dist == 1) {
+      std::memset(dst, dst[-1], len);
+      return;
+    }
+    // dst[i] = dst[i - dist] = dst[i - k * dist]: with k * dist >= 8 the rest can be
+    // copied in words once the first k * dist - dist bytes are in place.
+    size_t wide = dist * ((8 + dist - 1) / dist);
+    size_t head = wide - dist;
+    if (head > len) head = len;
+    for (size_t i = 0; i < head; ++i) dst[i] = dst[i - dist];
+    dst += head;
+    len -= head;
+    dist = wide;
+    if (len == 0) return;
+  }
   const uint8_t* src = dst - dist;
-  if (dist >= 8) {
-    while (len >= 8) {
-      uint64_t v;
-      std::memcpy(&v, src, 8);
-      std::memcpy(dst, &v, 8);
-      src += 8;
-      dst += 8;
-      len -= 8;
-    }
-    while (len > 0) {
-      *dst++ = *src++;
-      --len;
-    }
-  } else if (dist == 1) {
-    std::memset(dst, *src, len);
+  if (len >= 8) {
+    // Each word's source lies at least 8 bytes behind it, so it is already final; the
+    // last word may overlap the one before and rewrites the same bytes.
+    size_t i = 0;
+    for (; len - i >= 8; i += 8) Copy8(dst + i, src + i);
+    if (i < len) Copy8(dst + len - 8, src + len - 8);
+  } else if (len >= 4) {
+    Copy4(dst, src);  // dist >= 8 > len: source and destination are apart
+    Copy4(dst + len - 4, src + len - 4);
   } else {
-    while (len > 0) {
-      *dst++ = *src++;
-      --len;
-    }
+    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
   }
 }
 
@@ -106,10 +125,11 @@ struct InflateState {
   uint64_t flushed;          // bytes of this entry already flushed
   const InflateIo* io;
   ZipCrypto* keys;           // null: input is not encrypted
-  std::atomic<int>* abort;   // may be null
+  std::atomic<int>* abort;   // the caller's flag, or noAbort
+  std::atomic<int> noAbort;  // stands in when the caller gives no flag
   Crc32* crc;
 
-  bool Aborted() const { return abort != nullptr && abort->load(std::memory_order_relaxed) != 0; }
+  bool Aborted() const { return abort->load(std::memory_order_relaxed) != 0; }
 
   // Moves to the next input span; on false the abort flag is set (input ran out).
   bool NextSpan() {
@@ -119,7 +139,7 @@ struct InflateState {
       const uint8_t* last = nullptr;
       if (io->nextInput == nullptr || !io->nextInput(io->context, &next, &last) ||
           next == nullptr || last < next) {
-        if (abort != nullptr) abort->store(1);
+        abort->store(1);
         in = end = spanStart = nullptr;
         return false;
       }
@@ -157,13 +177,15 @@ struct InflateState {
     return v;
   }
 
-  // Decodes one code with the careful path: reads bytes only while the slot the known
-  // bits lead to needs more of them. Returns the entry (code bits consumed).
-  InflateStatus DecodeCareful(const uint32_t* table, unsigned root, uint32_t* out) {
+  // Decodes one code and its extra bits with the careful path: reads bytes only while
+  // the slot the known bits lead to needs more of them. *entry gets the table entry,
+  // *value its value plus the extra bits (the length or distance).
+  InflateStatus DecodeCareful(const uint32_t* table, unsigned root, uint32_t* entry,
+                              unsigned* value) {
     uint32_t e;
     for (;;) {
       e = table[bitBuf & Mask(root)];
-      if (EntryLength(e) <= bitCount) break;
+      if (EntryBits(e) <= bitCount) break;
       InflateStatus s = PullByte();
       if (s != InflateStatus::kOk) return s;
     }
@@ -171,18 +193,20 @@ struct InflateState {
       bitBuf >>= root;
       bitCount -= root;
       const uint32_t* sub = table + EntryValue(e);
-      unsigned width = EntryExtra(e);
+      unsigned width = EntryWidth(e);
       for (;;) {
         e = sub[bitBuf & Mask(width)];
-        if (EntryLength(e) <= bitCount) break;
+        if (EntryBits(e) <= bitCount) break;
         InflateStatus s = PullByte();
         if (s != InflateStatus::kOk) return s;
       }
     }
     INFLATE_REQUIRE(!(e & kInvalid), InflateStatus::kBadData);
-    bitBuf >>= EntryLength(e);
-    bitCount -= EntryLength(e);
-    *out = e;
+    unsigned bits = EntryBits(e);
+    *value = EntryValue(e) + static_cast<unsigned>((bitBuf & Mask(bits)) >> EntryCodeLength(e));
+    bitBuf >>= bits;
+    bitCount -= bits;
+    *entry = e;
     return InflateStatus::kOk;
   }
 
@@ -272,12 +296,16 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
   uint8_t* const win = window;
   const uint64_t litMask = Mask(litRoot);
   const uint64_t distMask = Mask(distRoot);
+  // Locals: the compiler must assume every window store may change the members.
+  std::atomic<int>* const abortFlag = abort;
+  ZipCrypto* const cipher = keys;
+  const bool wholeWindow = flushed != 0;  // every distance up to 32768 has its bytes
   int result = kFastLeft;
 
   while (static_cast<size_t>(limit - p) >= kFastInput && pos <= kWindow - kMaxMatch) {
     if (kDecrypt) {
       while (count < 56) {
-        buf |= static_cast<uint64_t>(keys->DecryptByte(*p++)) << count;
+        buf |= static_cast<uint64_t>(cipher->DecryptByte(*p++)) << count;
         count += 8;
       }
     } else {
@@ -285,7 +313,7 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
       p += (63 - count) >> 3;
       count |= 56;
     }
-    if (Aborted()) {
+    if (abortFlag->load(std::memory_order_relaxed) != 0) {
       result = static_cast<int>(InflateStatus::kInputAborted);
       break;
     }
@@ -294,23 +322,24 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
     if (e & kLink) {
       buf >>= litRoot;
       count -= litRoot;
-      e = litTable[EntryValue(e) + (buf & Mask(EntryExtra(e)))];
+      e = litTable[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
     }
-    buf >>= EntryLength(e);
-    count -= EntryLength(e);
+    uint64_t saved = buf;
+    buf >>= EntryBits(e);
+    count -= EntryBits(e);
     if (e & kLiteral) {
       // Up to two more literals fit in the bits of this refill (3 x 15 <= 56) and in
       // the window's room.
       win[pos++] = static_cast<uint8_t>(EntryValue(e));
       e = litTable[buf & litMask];
       if (!(e & kLiteral)) continue;
-      buf >>= EntryLength(e);
-      count -= EntryLength(e);
+      buf >>= EntryBits(e);
+      count -= EntryBits(e);
       win[pos++] = static_cast<uint8_t>(EntryValue(e));
       e = litTable[buf & litMask];
       if (!(e & kLiteral)) continue;
-      buf >>= EntryLength(e);
-      count -= EntryLength(e);
+      buf >>= EntryBits(e);
+      count -= EntryBits(e);
       win[pos++] = static_cast<uint8_t>(EntryValue(e));
       continue;
     }
@@ -318,26 +347,23 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
       result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
       break;
     }
-    size_t len = EntryValue(e) + static_cast<size_t>(buf & Mask(EntryExtra(e)));
-    buf >>= EntryExtra(e);
-    count -= EntryExtra(e);
+    size_t len = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
 
     e = distTable[buf & distMask];
     if (e & kLink) {
       buf >>= distRoot;
       count -= distRoot;
-      e = distTable[EntryValue(e) + (buf & Mask(EntryExtra(e)))];
+      e = distTable[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
     }
-    buf >>= EntryLength(e);
-    count -= EntryLength(e);
     if (e & kInvalid) {
       result = static_cast<int>(InflateStatus::kBadData);
       break;
     }
-    size_t dist = EntryValue(e) + static_cast<size_t>(buf & Mask(EntryExtra(e)));
-    buf >>= EntryExtra(e);
-    count -= EntryExtra(e);
-    if (flushed == 0 && dist > pos) {
+    saved = buf;
+    buf >>= EntryBits(e);
+    count -= EntryBits(e);
+    size_t dist = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
+    if (!wholeWindow && dist > pos) {
       result = static_cast<int>(InflateStatus::kBadData);
       break;
     }
@@ -366,22 +392,17 @@ InflateStatus InflateState::DecodeCodes(const uint32_t* litTable, unsigned litRo
     }
     // One symbol on the careful path.
     uint32_t e;
-    InflateStatus s = DecodeCareful(litTable, litRoot, &e);
+    unsigned len;
+    InflateStatus s = DecodeCareful(litTable, litRoot, &e, &len);
     if (s != InflateStatus::kOk) return s;
     if (e & kLiteral) {
-      s = PutByte(static_cast<uint8_t>(EntryValue(e)));
+      s = PutByte(static_cast<uint8_t>(len));
       if (s != InflateStatus::kOk) return s;
       continue;
     }
     if (e & kEnd) return InflateStatus::kOk;
-    unsigned extra = EntryExtra(e);
-    if ((s = NeedBits(extra)) != InflateStatus::kOk) return s;
-    size_t len = EntryValue(e) + TakeBits(extra);
-
-    if ((s = DecodeCareful(distTable, distRoot, &e)) != InflateStatus::kOk) return s;
-    extra = EntryExtra(e);
-    if ((s = NeedBits(extra)) != InflateStatus::kOk) return s;
-    size_t dist = EntryValue(e) + TakeBits(extra);
+    unsigned dist;
+    if ((s = DecodeCareful(distTable, distRoot, &e, &dist)) != InflateStatus::kOk) return s;
     INFLATE_REQUIRE(DistanceValid(dist), InflateStatus::kBadData);
     if ((s = CopyMatch(dist, len)) != InflateStatus::kOk) return s;
   }
@@ -485,8 +506,8 @@ InflateStatus InflateState::DynamicBlock() {
   uint8_t previous = 0;
   while (i < total) {
     uint32_t e;
-    if ((s = DecodeCareful(codeLen, codeLenRoot, &e)) != InflateStatus::kOk) return s;
-    unsigned symbol = EntryValue(e);
+    unsigned symbol;
+    if ((s = DecodeCareful(codeLen, codeLenRoot, &e, &symbol)) != InflateStatus::kOk) return s;
     if (symbol < 16) {
       previous = static_cast<uint8_t>(symbol);
       lengths[i++] = previous;
@@ -579,7 +600,8 @@ InflateStatus Inflater::Inflate(const uint8_t* next, const uint8_t* end, const I
   st.flushed = 0;
   st.io = &io;
   st.keys = keys;
-  st.abort = abort;
+  st.noAbort.store(0);
+  st.abort = abort != nullptr ? abort : &st.noAbort;
   st.crc = &crc_;
   InflateStatus s = st.Run();
   totalOut_ = st.flushed + st.wpos;

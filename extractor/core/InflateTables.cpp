@@ -23,25 +23,28 @@ constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-uint32_t Make(unsigned value, unsigned extra, uint32_t flags) {
-  return (static_cast<uint32_t>(value) << 16) | (static_cast<uint32_t>(extra) << 8) | flags;
-}
+uint32_t Make(unsigned value, uint32_t flags) { return (static_cast<uint32_t>(value) << 16) | flags; }
 
-// The entry of a symbol, without its length.
-uint32_t SymbolEntry(Alphabet alphabet, unsigned symbol) {
+// The entry of a symbol, without its lengths, and its number of extra bits.
+struct SymbolInfo {
+  uint32_t entry;
+  unsigned extra;
+};
+
+SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
   switch (alphabet) {
     case Alphabet::kLitLen:
-      if (symbol < 256) return Make(symbol, 0, kLiteral);
-      if (symbol == 256) return Make(symbol, 0, kEnd);
-      if (symbol < 286) return Make(kLengthBase[symbol - 257], kLengthExtra[symbol - 257], 0);
-      return Make(symbol, 0, kInvalid);  // 286, 287: part of the code, never valid data
+      if (symbol < 256) return {Make(symbol, kLiteral), 0};
+      if (symbol == 256) return {Make(symbol, kEnd), 0};
+      if (symbol < 286) return {Make(kLengthBase[symbol - 257], 0), kLengthExtra[symbol - 257]};
+      return {Make(symbol, kInvalid), 0};  // 286, 287: part of the code, never valid data
     case Alphabet::kDist:
-      if (symbol < 30) return Make(kDistBase[symbol], kDistExtra[symbol], 0);
-      return Make(symbol, 0, kInvalid);  // 30, 31: no base distance
+      if (symbol < 30) return {Make(kDistBase[symbol], 0), kDistExtra[symbol]};
+      return {Make(symbol, kInvalid), 0};  // 30, 31: no base distance
     case Alphabet::kCodeLen:
-      return Make(symbol, 0, 0);
+      return {Make(symbol, 0), 0};
   }
-  return Make(symbol, 0, kInvalid);
+  return {Make(symbol, kInvalid), 0};
 }
 
 unsigned Reverse(unsigned code, unsigned length) {
@@ -119,7 +122,7 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
       unsigned size = 1u << width;
       if (capacity - used < size) return BuildResult::kNoRoom;
       for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
-      table[prefix] = Make(used, width, kLink) | r;
+      table[prefix] = Make(used, kLink) | (width << 8) | r;
       used += size;
     }
   }
@@ -128,16 +131,18 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   for (unsigned s = 0; s < count; ++s) {
     unsigned len = lengths[s];
     if (len == 0) continue;
-    uint32_t entry = SymbolEntry(alphabet, s);
+    SymbolInfo info = Symbol(alphabet, s);
     unsigned rev = reversed[s];
     if (len <= r) {
-      for (unsigned i = rev; i < rootSize; i += 1u << len) table[i] = entry | len;
+      uint32_t entry = info.entry | (len << 8) | (len + info.extra);
+      for (unsigned i = rev; i < rootSize; i += 1u << len) table[i] = entry;
     } else {
       uint32_t link = table[rev & (rootSize - 1)];
       uint32_t* sub = table + EntryValue(link);
-      unsigned size = 1u << EntryExtra(link);
+      unsigned size = 1u << EntryWidth(link);
       unsigned subLength = len - r;
-      for (unsigned i = rev >> r; i < size; i += 1u << subLength) sub[i] = entry | subLength;
+      uint32_t entry = info.entry | (subLength << 8) | (subLength + info.extra);
+      for (unsigned i = rev >> r; i < size; i += 1u << subLength) sub[i] = entry;
     }
   }
   *root = r;

@@ -8,15 +8,19 @@
 // as the longest code of its prefix needs.
 //
 // One entry is a 32-bit word:
-//   bits 0..7    bits to consume at this level (a link: root; an unused slot: the
-//                width of its level, so a decoder only reports it on real bits)
-//   bits 8..11   extra bits to read after the code (bases), or a link's table width
+//   bits 0..7    bits to consume at this level: the code's length here plus the extra
+//                bits that follow it (a link: root; an unused slot: the width of its
+//                level, so a decoder only reports it on real bits)
+//   bits 8..11   the code's length at this level (the extra bits start behind it), or
+//                a link's table width
 //   bit 12       link to a second-level table
 //   bit 13       end of block
 //   bit 14       invalid code (an unused slot, or a symbol that has no meaning)
 //   bits 16..30  value: literal byte, base length or distance, symbol, or link offset
 //   bit 31       literal
-// An entry with none of the flags is a base value (or a code-length symbol).
+// An entry with none of the flags is a base value (or a code-length symbol); its value
+// plus the extra bits, (next bits & mask(bits 0..7)) >> (bits 8..11), is the length or
+// distance.
 //
 // Building never allocates: the caller gives a table of the capacity its worst case
 // needs (constants below, tied down by static_assert) and the builder still checks it.
@@ -39,8 +43,9 @@ constexpr uint32_t kEnd = 1u << 13;
 constexpr uint32_t kInvalid = 1u << 14;
 constexpr uint32_t kLiteral = 1u << 31;
 
-inline unsigned EntryLength(uint32_t e) { return e & kLength; }
-inline unsigned EntryExtra(uint32_t e) { return (e >> 8) & 0xF; }
+inline unsigned EntryBits(uint32_t e) { return e & kLength; }
+inline unsigned EntryCodeLength(uint32_t e) { return (e >> 8) & 0xF; }
+inline unsigned EntryWidth(uint32_t link) { return (link >> 8) & 0xF; }
 inline unsigned EntryValue(uint32_t e) { return (e >> 16) & 0x7FFF; }
 
 // Worst-case table sizes. A second-level table of width w holds 2^w entries; there is
