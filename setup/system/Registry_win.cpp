@@ -86,9 +86,11 @@ bool WriteRegItem(const TRegItem& item) {
   TRegKey key;
   bool created = false;
   if (key.Create(root, path.SubKey.c_str(), created) != ERROR_SUCCESS) {
-    // Not created: it counts as new unless it is there (for example without write access).
+    // Not created: it still counts as new (and is logged) unless it is there already, for
+    // example without write access for this user.
     TRegKey probe;
-    created = probe.Open(root, path.SubKey.c_str(), KEY_READ) == ERROR_FILE_NOT_FOUND;
+    const LONG rc = probe.Open(root, path.SubKey.c_str(), KEY_READ);
+    created = rc != ERROR_SUCCESS && rc != ERROR_ACCESS_DENIED;
   }
 
   switch (RegValueKindOf(item.ValueDataType)) {
