@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+// The DDE service and topic of the program manager: "PROGMAN", the shell's server. Tests
+// point it at a server of their own.
+extern const char* ProgManService;
+
 // One conversation with the program manager, from construction to Close (or destruction).
 class TProgMan {
  public:
-  // Opens the conversation with service and topic (the shell's "PROGMAN"; tests name their
-  // own server), then waits up to 3 s for the server to settle.
-  explicit TProgMan(const char* service = "PROGMAN", const char* topic = "PROGMAN");
+  // Opens the conversation with service and topic ProgManService, then waits up to 3 s for
+  // the server to settle.
+  TProgMan();
   ~TProgMan();
   TProgMan(const TProgMan&) = delete;
   TProgMan& operator=(const TProgMan&) = delete;
@@ -54,8 +58,7 @@ class TProgMan {
 // Creates the group, then (when it was created) adds the items of list, taken as pairs of
 // path and name (an odd last entry is ignored); reloads the group and ends the program
 // manager in any case. Returns whether the group was created.
-bool CreateProgramGroup(const std::string& group, const std::vector<std::string>& list,
-                        const char* service = "PROGMAN");
+bool CreateProgramGroup(const std::string& group, const std::vector<std::string>& list);
 
 // Appends the names of the folders in the user's PROGRAMS shell folder (entries whose
 // attributes are exactly "directory" and whose names do not begin with a full stop) in the

@@ -70,7 +70,9 @@ HDDEDATA CALLBACK TProgMan::Callback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULON
   return nullptr;
 }
 
-TProgMan::TProgMan(const char* service, const char* topic) {
+const char* ProgManService = "PROGMAN";
+
+TProgMan::TProgMan() {
   // Let the main window catch up before the shell starts working.
   PumpMessages();
   if (DdeInitializeA(&instance_, &TProgMan::Callback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
@@ -78,8 +80,8 @@ TProgMan::TProgMan(const char* service, const char* topic) {
     return;
   }
   {
-    TDdeString serviceName(instance_, service);
-    TDdeString topicName(instance_, topic);
+    TDdeString serviceName(instance_, ProgManService);
+    TDdeString topicName(instance_, ProgManService);
     if (serviceName.Get() != nullptr && topicName.Get() != nullptr) {
       conversation_ = DdeConnect(instance_, serviceName.Get(), topicName.Get(), nullptr);
     }
@@ -151,9 +153,8 @@ void TProgMan::Close() {
   connected_ = false;
 }
 
-bool CreateProgramGroup(const std::string& group, const std::vector<std::string>& list,
-                        const char* service) {
-  TProgMan progMan(service, service);
+bool CreateProgramGroup(const std::string& group, const std::vector<std::string>& list) {
+  TProgMan progMan;
   const bool ok = progMan.CreateGroup(group);
   if (ok) {
     for (size_t i = 0; i + 1 < list.size(); i += 2) progMan.AddItem(list[i], list[i + 1]);
