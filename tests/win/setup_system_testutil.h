@@ -24,6 +24,11 @@ inline std::string ProgramDir() {
   return path.substr(0, path.find_last_of('\\'));
 }
 
+// Paths compared as Windows compares them (without regard to case).
+inline bool SameTextA(const std::string& a, const std::string& b) {
+  return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
 inline bool FileExists(const std::string& path) {
   const DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
