@@ -82,7 +82,7 @@ bool LoadItems(List& list, const TIniFile& ini, const std::string& section, cons
     if (key.n > count) continue;
     fields[key.field].set(items[static_cast<size_t>(key.n - 1)], ini.ReadString(section, key.name, ""));
   }
-  for (const Record& item : items) list.Add(item);
+  for (Record& item : items) list.Add(std::move(item));
   return true;
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "setup/script/Items.h"
@@ -41,6 +42,7 @@ class TItemList {
 
   void Clear() { items_.clear(); }
   void Add(const Record& item) { items_.push_back(item); }
+  void Add(Record&& item) { items_.push_back(std::move(item)); }
   // Fills item with a copy of record index, or with an empty record for an index outside
   // 0 .. Count() - 1.
   void Get(int32_t index, Record& item) const {
