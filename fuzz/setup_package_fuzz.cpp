@@ -60,14 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPackageHead head;
   ReadPackageHead(package, head);
   if (!head.ReadFailed) {
+    // Every section is measured; at most 16 files in all are extracted, so that an input
+    // with huge counts stays fast.
     int32_t file = 0;
+    int extracted = 0;
     for (unsigned s = 0; s < head.SectionCount; ++s) {
       try {
         TSectionItem item;
         ReadSectionEntry(package, static_cast<uint8_t>(s), item);
         SectionDiskSize(package, static_cast<uint8_t>(s), "C:\\");
-        // At most a few files a section, so that an input with a huge count stays fast.
-        for (int k = 0; k < item.FilesCount && k < 8; ++k) {
+        for (int k = 0; k < item.FilesCount && extracted < 16; ++k, ++extracted) {
           const int32_t f = file + k;
           const std::string name = PackedFileName(package, "", f);
           const std::string target = ExtractPackedFile(package, folder, f);
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         file += item.FilesCount;
       } catch (const PackageError&) {
-        file += 0;
+        ++extracted;  // a damaged file counts against the budget too
       }
     }
   }
