@@ -54,6 +54,7 @@ TEST(PakManifest, Errors) {
       {"long 01234567890\n", "longer than 10"},
       {"section\nfile \"a.txt\n", "m:2: a quoted word is not closed"},
       {"copy a b\n", "unknown statement 'copy'"},
+      {"section\nfile a/x.txt\nfile b/X.TXT\n", "m:3: stored name 'X.TXT' is already used in this section (line 2)"},
   };
   for (const auto& c : cases) {
     Manifest m;
@@ -71,9 +72,9 @@ TEST(PakManifest, CountLimits) {
   EXPECT_FALSE(ParseManifest(text + "section\n", "m", "", m).ok);
 
   std::string files = "section\n";
-  for (int i = 0; i < 65535; ++i) files += "file f\n";
+  for (int i = 0; i < 65535; ++i) files += "file f as f" + std::to_string(i) + "\n";
   EXPECT_TRUE(ParseManifest(files, "m", "", m).ok);
-  const ToolStatus s = ParseManifest(files + "file f\n", "m", "", m);
+  const ToolStatus s = ParseManifest(files + "file f as last\n", "m", "", m);
   EXPECT_FALSE(s.ok);
   EXPECT_NE(s.message.find("65535"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "setup/package/Package.h"
 
@@ -60,6 +61,14 @@ bool IsAbsolute(const std::string& path) {
   return path.size() >= 2 && path[1] == ':';
 }
 
+// The form in which two stored names collide on Windows: ASCII letters in lower case.
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return folded;
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -70,6 +79,7 @@ std::string BaseName(const std::string& path) {
 ToolStatus ParseManifest(const std::string& text, const std::string& name,
                          const std::string& baseDir, Manifest& manifest) {
   manifest = Manifest();
+  std::unordered_map<std::string, int> names;  // stored names of the current section -> line
   size_t start = 0;
   int lineNo = 0;
   while (start <= text.size()) {
@@ -120,6 +130,7 @@ ToolStatus ParseManifest(const std::string& text, const std::string& name,
       if (manifest.sections.size() == 255)
         return LineError(name, lineNo, "a package holds at most 255 sections");
       manifest.sections.push_back(section);
+      names.clear();
     } else if (key == "file") {
       if (manifest.sections.empty())
         return LineError(name, lineNo, "a file must follow a section line");
@@ -141,6 +152,10 @@ ToolStatus ParseManifest(const std::string& text, const std::string& name,
       ManifestSection& section = manifest.sections.back();
       if (section.files.size() == 65535)
         return LineError(name, lineNo, "a section holds at most 65535 files");
+      const auto used = names.emplace(FoldedName(file.storedName), lineNo);
+      if (!used.second)
+        return LineError(name, lineNo, "stored name '" + file.storedName + "' is already used in this section (line " +
+                                           std::to_string(used.first->second) + ")");
       section.files.push_back(file);
     } else {
       return LineError(name, lineNo, "unknown statement '" + key + "'");
