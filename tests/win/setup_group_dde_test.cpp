@@ -181,9 +181,16 @@ TEST_F(GroupTest, AnEmptyListDoesNothing) {
   EXPECT_FALSE(systest::FileExists(log_));
 }
 
-// The shell's own server: wine's desktop process (explorer.exe /desktop) answers PROGMAN
-// and makes the group a folder of the start menu's programs, each item a link in it.
+// The shell's own server: wine's desktop process (explorer.exe /desktop, which wine starts
+// by itself for the first program of a prefix that uses windows; it needs an X display,
+// which scripts/test provides with Xvfb) answers PROGMAN and makes the group a folder of
+// the start menu's programs, each item a link in it.
 TEST_F(GroupTest, TheShellCreatesTheGroupAsAStartMenuFolder) {
+  {
+    TProgMan probe;
+    ASSERT_TRUE(probe.Connected()) << "no PROGMAN server: is wine's desktop process running "
+                                      "(explorer.exe /desktop needs DISPLAY)?";
+  }
   char programs[MAX_PATH] = {};
   ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, 0, programs), S_OK);
   const std::string folder = std::string(programs) + "\\Parvane Test Group";
