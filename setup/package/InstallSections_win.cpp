@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "setup/app/Globals.h"
 #include "setup/package/Install.h"
+#include "setup/package/InstallExtract.h"
 #include "setup/package/Package.h"
 #include "setup/system/UninstallLog.h"
 
@@ -115,19 +117,19 @@ void Record(Counters& c, uint8_t type, const std::string& target, const std::str
   c.log->WriteString(section, key + "BackUp", backup);
 }
 
-void InstallFile(const std::string& package, int32_t f, const std::string& folder, uint8_t type,
+void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
                  const TInstallEnv& env, bool keepBackups, Counters& counters) {
-  const std::string name = PackedFileName(package, std::string(), f);
+  const std::string name = package.StoredName(f);
   if (name.empty()) {
     // No record: the reader writes nothing (it still reports the empty file).
-    ExtractPackedFile(package, folder, f);
+    package.Extract(f, folder);
     return;
   }
   const std::string target = folder + "\\" + name;
   std::string backup = BackupFolder(env);
   AsideGuard aside(target, folder, name);
 
-  const std::string written = ExtractPackedFile(package, folder, f);
+  const std::string written = package.Extract(f, folder);
   if (written.empty()) return;  // the guard puts the user's file back
   if (type == kSectionText) ExpandTextFile(written, env.Expand);
   StampCreationTime(written, env.Start);
@@ -206,12 +208,15 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
     log.Close();
   };
   try {
+    // The package is opened when the first file is needed and closed when the copy ends.
+    std::unique_ptr<TPackageSource> source;
     int32_t base = 0;
     for (const TSectionItem& s : sections) {
       if (s.Selected && s.FilesCount > 0) {
+        if (!source) source.reset(new TPackageSource(package));
         const std::string folder = Expanded(env, s.szDir);
         for (int32_t f = base; f < base + s.FilesCount; ++f)
-          InstallFile(package, f, folder, s.Type, env, keepBackups, c);
+          InstallFile(*source, f, folder, s.Type, env, keepBackups, c);
       }
       base += s.FilesCount;
     }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installation speed: installs two packages under wine64 with setup's own file installation
+# and compares each with `cp -r` of the same tree on this machine, in one run.
+#   large: 2,000 files, 200 MiB in all (half incompressible, half text), 20 sections
+#   small: 20,000 files of 200 to 2,000 bytes, 200 sections
+# Goals: large within 3x the copy's time, small within 10x.
+#
+# The wine time is measured inside the driver (install_bench_driver.exe, around the
+# installation alone); wine's own start is shown separately. Files are hot in the page
+# cache for both sides: the trees are read right before the copy, the package right before
+# the installation.
+#
+# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh   (needs the native and win64 builds)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+out=${PARVANE_BUILD:-build}
+work="$root/$out/install-bench"
+
+cmake --build "$out/native" --target parvane >/dev/null
+cmake --build "$out/win64" --target install_bench_driver >/dev/null
+
+rm -rf "$work"
+mkdir -p "$work"
+python3 - "$work" <<'PY'
+import os, random, sys
+work = sys.argv[1]
+rnd = random.Random(1250)
+words = [b"instalace", b"soubor", b"program", b"setup", b"Windows", b"knihovna", b"verze",
+         b"data", b"okno", b"text", b"\r\n", b"=", b"<InstallDir>", b"1250"]
+def text(n):
+    out = bytearray()
+    while len(out) < n:
+        out += rnd.choice(words) + b" "
+    return bytes(out[:n])
+def tree(name, folders, per_folder, size_of):
+    lines = ["version 2.0.0"]
+    for d in range(folders):
+        lines.append("section type=0 must=1 init=1")
+        path = os.path.join(work, name, "d%03d" % d)
+        os.makedirs(path)
+        for i in range(per_folder):
+            f = os.path.join(path, "f%05d.bin" % i)
+            n = size_of(i)
+            data = os.urandom(n) if i % 2 == 0 else text(n)
+            with open(f, "wb") as fh:
+                fh.write(data)
+            lines.append("file %s" % f)
+    with open(os.path.join(work, name + ".manifest"), "w") as fh:
+        fh.write("\n".join(lines) + "\n")
+tree("large", 20, 100, lambda i: 200 * 1024 * 1024 // 2000)
+tree("small", 200, 100, lambda i: rnd.randint(200, 2000))
+PY
+
+for set in large small; do
+  "$out/native/parvane" pak create "$work/$set.manifest" "$work/$set.pak" >/dev/null
+done
+
+# A private X server unless one is given.
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 141 190); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display"
+  sleep 1
+fi
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+trap cleanup EXIT
+
+driver="$root/$out/win64/install_bench_driver.exe"
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+now() { date +%s.%N; }
+
+# Wine's start, measured with an installation of nothing useful (an empty destination
+# that the driver refuses: no arguments).
+t0=$(now); scripts/wine-run "$driver" >/dev/null 2>&1 || true; t1=$(now)
+wine_start=$(echo "$t1 - $t0" | bc)
+
+printf "%-6s %7s %9s %10s %10s %12s %7s %5s\n" set files MiB "cp -r s" "install s" "with wine s" ratio goal
+for set in large small; do
+  src="$work/$set"
+  files=$(find "$src" -type f | wc -l)
+  mib=$(du -sm "$src" | cut -f1)
+  cat "$src"/*/* >/dev/null
+  t0=$(now); cp -r "$src" "$work/$set-copy"; t1=$(now)
+  cp_s=$(echo "$t1 - $t0" | bc)
+  cat "$work/$set.pak" >/dev/null
+  t0=$(now)
+  line=$(scripts/wine-run "$driver" "$(winpath "$work/$set.pak")" "$(winpath "$work/$set-inst")" | tr -d "\r")
+  t1=$(now)
+  inst_s=$(echo "$line" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
+  wall_s=$(echo "$t1 - $t0" | bc)
+  # The installed tree must equal the source tree.
+  for d in "$src"/*; do
+    s=$(basename "$d"); n=$((10#${s#d}))
+    cmp -s <(cat "$d"/*) <(cat "$work/$set-inst/s$n"/*) || { echo "MISMATCH in $set/$s"; exit 1; }
+  done
+  ratio=$(echo "scale=2; $inst_s / $cp_s" | bc)
+  goal=$([ $set = large ] && echo 3 || echo 10)
+  printf "%-6s %7d %9d %10.3f %10.3f %12.3f %7.2f %5s\n" $set "$files" "$mib" "$cp_s" "$inst_s" "$wall_s" "$ratio" "${goal}x"
+  rm -rf "$work/$set-copy"
+done
+echo "wine start alone: ${wine_start} s"

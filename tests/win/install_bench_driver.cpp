@@ -1,0 +1,87 @@
+// install_bench_driver PACKAGE DESTDIR: installs every section of a package into
+// DESTDIR\s<N> through InstallSections (folders, log, per-file extraction, version checks,
+// backups) with a main window that answers the progress and conflict messages, and prints
+// how long the installation itself took. Used by bench/install_bench.sh.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "setup/app/Globals.h"
+#include "setup/package/Install.h"
+#include "setup/package/Package.h"
+#include "setup/package/PackagePlatform.h"
+#include "setup/system/UninstallLog.h"
+
+namespace {
+
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PROGRESS) return 0;
+  if (msg == WM_CONFLICT) return 2;
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "use: install_bench_driver PACKAGE DESTDIR\n");
+    return 2;
+  }
+  const std::string package = argv[1], dest = argv[2];
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = MainProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "ParvaneInstallBench";
+  RegisterClassA(&wc);
+  MainWindowHandle = CreateWindowA(wc.lpszClassName, "bench", 0, 0, 0, 10, 10, HWND_MESSAGE,
+                                   nullptr, wc.hInstance, nullptr);
+  InstallPackagePlatform();
+
+  TPackageHead head;
+  ReadPackageHead(package, head);
+  if (head.ReadFailed) {
+    std::fprintf(stderr, "cannot read %s\n", package.c_str());
+    return 1;
+  }
+  std::vector<TSectionItem> sections;
+  int64_t files = 0;
+  for (int s = 0; s < head.SectionCount; ++s) {
+    TSectionItem item;
+    ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+    item.szDir = "<InstallDir>\\s" + std::to_string(s);
+    item.Selected = true;
+    files += item.FilesCount;
+    sections.push_back(item);
+  }
+  TInstallEnv env;
+  env.Expand = [dest](const std::string& text) {
+    std::string out = text;
+    const std::string name = "<InstallDir>";
+    for (size_t p = 0; (p = out.find(name, p)) != std::string::npos; p += dest.size())
+      out.replace(p, name.size(), dest);
+    return out;
+  };
+  env.Title = "bench";
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  env.Start = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  env.DateText = StartDateTextOf(env.Start);
+  env.TimeText = StartTimeTextOf(env.Start);
+
+  CreateDirectoryA(dest.c_str(), nullptr);
+  LARGE_INTEGER f, t0, t1;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t0);
+  try {
+    InstallSections(sections, env, ChooseUninstallLogName(dest), "UnSections", true, package);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "installation failed: %s\n", e.what());
+    return 1;
+  }
+  QueryPerformanceCounter(&t1);
+  std::printf("installed %lld files in %.3f s\n", static_cast<long long>(files),
+              double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart));
+  return 0;
+}
