@@ -9,6 +9,9 @@
 // ReadPackageHead never throws and reports an unreadable header through ReadFailed.
 // Damage includes a stored name that is not a plain file name (IsPlainStoredName): such a
 // name is never joined to a folder, so nothing is ever written outside the given folder.
+// Asking for a section the directory does not hold, a file index outside the file table,
+// or a file whose table size is negative, is damage as well. Text fields of the header
+// end at their first zero byte.
 #pragma once
 
 #include <cstdint>
