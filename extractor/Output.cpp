@@ -93,7 +93,12 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
       return true;
     }
     DWORD error = GetLastError();
-    if (disposition == CREATE_NEW && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
+    // Some systems answer "access denied" instead of "exists" for a read-only file.
+    DWORD present = GetFileAttributesA(path);
+    bool exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                  (error == ERROR_ACCESS_DENIED && present != INVALID_FILE_ATTRIBUTES &&
+                   !(present & FILE_ATTRIBUTE_DIRECTORY));
+    if (disposition == CREATE_NEW && exists) {
       HANDLE old = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (old != INVALID_HANDLE_VALUE) {

@@ -125,3 +125,54 @@ def leftovers(folder: Path):
     """Temporary or partial files the extractor may have left behind."""
     return sorted(p.name for p in folder.rglob("*") if p.name.upper().startswith("SFX")
                   or p.suffix.lower() == ".tmp")
+
+
+_started = []
+
+
+def start(exe: Path, cwd: Path, args=(), env=None):
+    proc = wdrive.start(exe, args, cwd=cwd, env=env)
+    _started.append(proc)
+    return proc
+
+
+def stop_leftovers():
+    """Ends programs a failed test left waiting on a dialog, so that their windows cannot be
+    mistaken for the next test's (the wine server of the test prefix ends them all)."""
+    running = [p for p in _started if p.poll() is None]
+    _started.clear()
+    if running:
+        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=wdrive.wine_env(), check=False)
+        for p in running:
+            try:
+                p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def wait_dialog(text: str, timeout=60):
+    """A dialog of the silent run, by its caption ("title - text")."""
+    return wdrive.wait_window(title=caption(text), timeout=timeout)
+
+
+def labels(window):
+    """{control id: text} of a dialog's controls."""
+    return {c.id: c.text for c in window.texts()[1:]}
+
+
+def set_crc(archive: Path, name: bytes, crc: int):
+    """Overwrites the CRC of an entry in the central directory (and its local header)."""
+    import struct
+    raw = bytearray(archive.read_bytes())
+    at = 0
+    while True:
+        at = raw.find(b"PK\x01\x02", at)
+        if at < 0:
+            break
+        n = struct.unpack_from("<H", raw, at + 28)[0]
+        if bytes(raw[at + 46:at + 46 + n]) == name:
+            struct.pack_into("<I", raw, at + 16, crc)
+            local = struct.unpack_from("<I", raw, at + 42)[0]
+            struct.pack_into("<I", raw, local + 14, crc)
+        at += 4
+    archive.write_bytes(bytes(raw))
