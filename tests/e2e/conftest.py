@@ -36,7 +36,8 @@ def windows_session():
     os.environ["WINEPREFIX"] = env["WINEPREFIX"]
     if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
         subprocess.run([wdrive.WINE, "wineboot", "-i"], env=env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         subprocess.run(["/usr/lib/wine/wineserver", "-w"], env=env, check=False)
     yield
     if xvfb:

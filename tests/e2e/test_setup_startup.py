@@ -89,9 +89,8 @@ def test_package_too_short_to_hold_a_header(workdir, setup_exe):
     exe = installset.write_set(workdir, setup_exe, installset.script(TWO_SECTIONS),
                                installset.package(PAK_SECTIONS)[:55])
     texts = run_to_message_box(exe, "setup-broken-short")
-    # Nothing could be read: no identifier, and no section count to agree with the script.
-    assert texts == [(ID + HEAD + COMPAT).format(iss=upper_win(workdir / "Setup.iss"),
-                                                  pak=upper_win(workdir / "Setup.pak"))]
+    # Nothing could be read, so nothing else about the header is judged.
+    assert texts == [HEAD.format(pak=upper_win(workdir / "Setup.pak"))]
 
 
 def test_consistent_set_opens_the_main_window(workdir, setup_exe):

@@ -6,6 +6,7 @@ code page (Windows-1250 under the Czech locale the tests use), and come back as 
 """
 import os
 import subprocess
+import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -43,21 +44,26 @@ def unix_to_windows(path) -> str:
 
 
 def start(exe, args=(), cwd=None, env=None) -> subprocess.Popen:
-    """Starts a Windows program in the background; stdout and stderr are captured."""
+    """Starts a Windows program in the background. Its output is not captured: wine's own
+    helper processes may inherit a pipe and keep it open long after the program has ended."""
     return subprocess.Popen([WINE, str(exe), *map(str, args)], cwd=cwd, env=wine_env(env),
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
 
 
 def run(exe, args=(), cwd=None, env=None, timeout=120) -> subprocess.CompletedProcess:
-    """Runs a Windows program to its end."""
-    return subprocess.run([WINE, str(exe), *map(str, args)], cwd=cwd, env=wine_env(env),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    """Runs a Windows program to its end; its output is collected through files (see start)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        r = subprocess.run([WINE, str(exe), *map(str, args)], cwd=cwd, env=wine_env(env),
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
 
 
 def _wdrive(*args, check=True) -> str:
     exe = build_dir() / "win64" / "wdrive.exe"
-    r = subprocess.run([WINE, str(exe), *map(str, args)], env=wine_env(),
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    r = run(exe, args)
     if check and r.returncode != 0:
         raise LookupError(f"wdrive {' '.join(map(str, args))}: "
                           f"{r.stderr.decode(CODEPAGE, 'replace').strip()}")

@@ -1,0 +1,59 @@
+// parvane pak check SCRIPT.iss PACKAGE.pak: setup's start-up checks of a script and its
+// package, with the same messages setup shows (its line breaks printed as new lines).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "setup/script/LoadReport.h"
+#include "setup/script/Setup.h"
+#include "tools/parvane/Command.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void PrintMessage(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '\r') c = '\n';
+  std::fprintf(stderr, "%s\n", out.c_str());
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: parvane pak check SCRIPT.iss PACKAGE.pak\n");
+    return 2;
+  }
+  const std::string& script = args[0];
+  const std::string& package = args[1];
+  for (const std::string& path : {script, package}) {
+    if (!Exists(path)) {
+      PrintMessage(FileNotFoundMessage(path));
+      return 1;
+    }
+  }
+  TSetup setup;
+  try {
+    setup.LoadSetup(script, package);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  uint8_t flags = setup.Params.LoadFlags;
+  if (flags != 0) {
+    PrintMessage(LoadFlagsMessage(flags, script, package));
+    return 1;
+  }
+  std::printf("ok: %s and %s belong together (%d sections)\n", script.c_str(), package.c_str(),
+              static_cast<int>(setup.Sections.Count()));
+  return 0;
+}
+
+}  // namespace
+
+PARVANE_COMMAND("pak", "check", "SCRIPT.iss PACKAGE.pak   run setup's start-up checks on a script and its package", Check);
