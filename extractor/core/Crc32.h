@@ -1,9 +1,8 @@
 // CRC-32 of the ZIP format: the ISO 3309 / ITU-T V.42 polynomial in reflected form
 // (0xEDB88320), start value all ones, complemented at the end.
 //
-// The lookup tables are computed at compile time (sixteen tables of 256 entries, so the
-// update can take sixteen bytes per step); nothing is allocated and nothing can fail.
-// Crc32Table() exposes the classic single table, which the ZIP encryption's key
+// The lookup tables are computed at compile time; nothing is allocated and nothing can
+// fail. Crc32Table() exposes the classic single table, which the ZIP encryption's key
 // schedule needs too.
 #pragma once
 
