@@ -164,9 +164,35 @@ int End(int code) {
   return code;
 }
 
+
+// Libraries loaded while the program runs (by it or by the system on its behalf) come from
+// the system folder only: the program usually runs from a downloads folder, where a planted
+// DLL named like a system one must never be picked up.
+void RestrictLibrarySearch() {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  if (!kernel) return;
+  using SetDefaultDirs = BOOL(WINAPI*)(DWORD);
+  using SetDirA = BOOL(WINAPI*)(LPCSTR);
+  FARPROC set_default = GetProcAddress(kernel, "SetDefaultDllDirectories");
+  FARPROC set_dir = GetProcAddress(kernel, "SetDllDirectoryA");
+  constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+  // The entry points are taken through a plain data pointer: no cast between function types.
+  if (set_default) {
+    SetDefaultDirs f;
+    std::memcpy(&f, &set_default, sizeof f);
+    f(kSearchSystem32);
+  }
+  if (set_dir) {
+    SetDirA f;
+    std::memcpy(&f, &set_dir, sizeof f);
+    f("");  // also drops the current directory from the search
+  }
+}
+
 }  // namespace
 
 int RunExtractor() {
+  RestrictLibrarySearch();
   InstallReadFaultHandler();
   g.module = GetModuleHandleA(nullptr);
   std::strcpy(g.title, MessageText(kMsgTitle));

@@ -162,6 +162,21 @@ def plant(folder):
     return {"WINEDLLOVERRIDES": "mscoree,mshtml=;" + ",".join(PLANTED) + "=n,b"}
 
 
+def loaded(folder):
+    return {p.name for p in folder.glob("*.loaded")}
+
+
+def baseline(workdir):
+    """Markers left by a program that imports nothing but user32, gdi32 and kernel32: wine's
+    own user32 imports version.dll, so under wine (unlike Windows) every window program loads
+    a planted version.dll before its first instruction. Only what goes beyond that is ours."""
+    folder = sx.fresh(workdir / "baseline")
+    env = plant(folder)
+    shutil.copy(wdrive.build_dir() / "win64" / "wdrive.exe", folder / "bare.exe")
+    wdrive.run(folder / "bare.exe", ["list"], cwd=folder, env=env)
+    return loaded(folder)
+
+
 def test_planted_dlls_are_never_loaded(workdir, small_sfx):
     src, archive = small_sfx
     exe = sx.wrap(archive, workdir / "s.exe", "--silent", "--summary")
@@ -178,4 +193,5 @@ def test_planted_dlls_are_never_loaded(workdir, small_sfx):
     proc = sx.start(exe, workdir, ["-?"], env=env)
     wdrive.wait_message_box(title=DEFAULT_TITLE).click(id=1)
     assert wdrive.wait_exit(proc) == 1
-    assert sorted(p.name for p in workdir.glob("*.loaded")) == []
+    assert loaded(workdir) <= baseline(workdir)
+    assert "comctl32.dll.loaded" not in loaded(workdir)
