@@ -8,6 +8,10 @@
 #include "setup/script/Setup.h"
 #include "tools/parvane/Command.h"
 
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -17,8 +21,29 @@ bool Exists(const std::string& path) {
   return true;
 }
 
+// The messages are Windows-1250 text, as setup shows them. A Windows console shows them as
+// they are; elsewhere they are converted for the UTF-8 terminals of today.
+std::string ForTerminal(const std::string& text) {
+#ifdef _WIN32
+  return text;
+#else
+  iconv_t cd = iconv_open("UTF-8", "CP1250");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string out(text.size() * 3 + 1, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* to = &out[0];
+  size_t outLeft = out.size();
+  size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return text;
+  out.resize(out.size() - outLeft);
+  return out;
+#endif
+}
+
 void PrintMessage(const std::string& text) {
-  std::string out = text;
+  std::string out = ForTerminal(text);
   for (char& c : out)
     if (c == '\r') c = '\n';
   std::fprintf(stderr, "%s\n", out.c_str());
