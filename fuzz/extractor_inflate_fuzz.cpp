@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                (mode & 1) ? &keys : nullptr, &abortFlag);
   int code = static_cast<int>(status);
   if (code < 0 || code > 6) __builtin_trap();
+  // The tables are sized for the worst case of every valid set of code lengths, so
+  // "out of table memory" must never come up.
+  if (status == sfx::InflateStatus::kNoMemory) __builtin_trap();
   // The accumulator covers exactly what was handed to the writer.
   if (status == sfx::InflateStatus::kOk &&
       (inflater.Crc().Value() != feed.crc || inflater.TotalOut() != feed.written))

@@ -590,6 +590,7 @@ Inflater::~Inflater() {
 
 InflateStatus Inflater::Inflate(const uint8_t* next, const uint8_t* end, const InflateIo& io,
                                 ZipCrypto* keys, std::atomic<int>* abort) {
+  if (state_ == nullptr) return InflateStatus::kNoMemory;  // the constructor got no memory
   InflateState& st = *state_;
   st.in = st.spanStart = next;
   st.end = end < next ? next : end;
