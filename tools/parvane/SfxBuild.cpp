@@ -46,6 +46,8 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   Put16(b, at + 2, v >> 16);
 }
 bool Fits(uint64_t size, uint64_t offset, uint64_t n) { return offset <= size && size - offset >= n; }
+// Sizes are taken as 64-bit values, so the test means the same on 32-bit hosts.
+bool Over4GiB(uint64_t size) { return size > 0xFFFFFFFFull; }
 
 SfxStatus Fail(const std::string& message) { return SfxStatus{message}; }
 
@@ -125,7 +127,7 @@ SfxStatus ImageEnd(const std::vector<uint8_t>& f, uint32_t* end) {
 
 SfxStatus FindEocd(const std::vector<uint8_t>& z, uint32_t* eocd_offset) {
   if (z.size() < 22) return Fail("archive is too short to be a ZIP archive");
-  if (z.size() > 0xFFFFFFFFull) return Fail("archive is 4 GiB or larger");
+  if (Over4GiB(z.size())) return Fail("archive is 4 GiB or larger");
   // The record is the last 22 bytes plus its comment: search backwards for a signature whose
   // comment length reaches exactly to the end of the file.
   uint64_t lowest = z.size() > 22 + 0xFFFF ? z.size() - 22 - 0xFFFF : 0;
@@ -216,7 +218,7 @@ SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>&
   out->insert(out->end(), h.begin(), h.end());
   if (s.flags & 0x0080) out->insert(out->end(), zip.begin() + eocd, zip.end());
   else out->insert(out->end(), zip.begin(), zip.end());
-  if (out->size() > 0xFFFFFFFFull) return Fail("the self-extracting file would be 4 GiB or larger");
+  if (Over4GiB(out->size())) return Fail("the self-extracting file would be 4 GiB or larger");
   return {};
 }
 
