@@ -1,7 +1,7 @@
 // The macro table and the text operations on script values.
 //
-// ReplaceAll streams the text once. Characters move from the input to the output; when
-// the output ends with the name, that is the leftmost occurrence of the name in the text as
+// ReplaceAll streams the text once. Characters move from the input to the output (in runs
+// up to the next byte that could end the name); when the output ends with the name, that is the leftmost occurrence of the name in the text as
 // it is now (an earlier one would have ended earlier), so it is cut off the output and the
 // value is pushed in front of the remaining input. Reading the value again finds names
 // formed by the value and the text around it, exactly as a search from the start after
@@ -58,17 +58,17 @@ void ClearMacroValues() {
 std::string ReplaceAll(const std::string& text, const std::string& name, const std::string& value) {
   if (name.empty()) return text;
   const std::string upperName = UpperCase1250(name);
-  const std::string upperValue = UpperCase1250(value);
   const size_t nameLength = upperName.size();
-  const char last = upperName.back();
-  const bool selfReferencing = upperValue.find(upperName) != std::string::npos;
+  const bool selfReferencing = UpperCase1250(value).find(upperName) != std::string::npos;
+  // Only a byte whose upper case is the name's last character can end a match.
+  const unsigned char* upper = UpperTable1250();
+  const unsigned char last = static_cast<unsigned char>(upperName.back());
   // Replacements beyond one per input character can only come from a value that keeps
   // rebuilding the name with its surroundings; past the budget, values are not re-read.
   size_t budget = text.size() + 16;
 
-  std::string out, upperOut;
+  std::string out;
   out.reserve(text.size());
-  upperOut.reserve(text.size());
   size_t barrier = 0;  // a match must start at or after this output position
 
   // Input still to read: the text, and values pushed in front of it.
@@ -79,26 +79,34 @@ std::string ReplaceAll(const std::string& text, const std::string& name, const s
   std::vector<Pending> input{{&text, 0}};
   while (!input.empty()) {
     Pending& top = input.back();
-    if (top.pos == top.source->size()) {
+    const std::string& source = *top.source;
+    if (top.pos == source.size()) {
       input.pop_back();
       continue;
     }
-    char c = (*top.source)[top.pos++];
-    char upper = UpperChar1250(c);
-    out.push_back(c);
-    upperOut.push_back(upper);
-    if (upper != last || upperOut.size() < nameLength) continue;
-    size_t start = upperOut.size() - nameLength;
-    if (start < barrier || upperOut.compare(start, nameLength, upperName) != 0) continue;
+    // Copy up to and including the next byte that can end the name.
+    size_t stop = top.pos;
+    while (stop < source.size() && upper[static_cast<uint8_t>(source[stop])] != last) ++stop;
+    if (stop == source.size()) {
+      out.append(source, top.pos, stop - top.pos);
+      top.pos = stop;
+      continue;
+    }
+    out.append(source, top.pos, stop + 1 - top.pos);
+    top.pos = stop + 1;
+    if (out.size() < nameLength) continue;
+    const size_t start = out.size() - nameLength;
+    if (start < barrier) continue;
+    size_t k = 0;
+    while (k < nameLength && upper[static_cast<uint8_t>(out[start + k])] == static_cast<uint8_t>(upperName[k])) ++k;
+    if (k < nameLength) continue;
     out.resize(start);
-    upperOut.resize(start);
     if (selfReferencing || budget == 0) {
       out += value;
-      upperOut += upperValue;
       barrier = out.size();
     } else {
       --budget;
-      if (!value.empty()) input.push_back(Pending{&value, 0});
+      if (!value.empty()) input.push_back(Pending{&value, 0});  // top is not used after this
     }
   }
   return out;

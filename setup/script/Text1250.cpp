@@ -54,6 +54,8 @@ std::string UpperCase1250(const std::string& text) {
   return result;
 }
 
+const unsigned char* UpperTable1250() { return UpperTable().data(); }
+
 bool SameText1250(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   const std::array<uint8_t, 256>& table = UpperTable();

@@ -15,6 +15,10 @@
 // The upper-case form of one Windows-1250 byte.
 char UpperChar1250(char c);
 
+// The whole mapping: entry b is the upper-case form of byte b (256 entries, lives for the
+// whole process), for loops that look at every byte of a long text.
+const unsigned char* UpperTable1250();
+
 // text with every byte upper-cased; the length never changes.
 std::string UpperCase1250(const std::string& text);
 
