@@ -85,9 +85,11 @@ for set in large small; do
   files=$(find "$src" -type f | wc -l)
   mib=$(du -sm "$src" | cut -f1)
   cat "$src"/*/* >/dev/null
+  sync
   t0=$(now); cp -r "$src" "$work/$set-copy"; t1=$(now)
   cp_s=$(echo "$t1 - $t0" | bc)
   cat "$work/$set.pak" >/dev/null
+  sync
   t0=$(now)
   line=$(scripts/wine-run "$driver" "$(winpath "$work/$set.pak")" "$(winpath "$work/$set-inst")" | tr -d "\r")
   t1=$(now)

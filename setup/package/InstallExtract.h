@@ -26,8 +26,11 @@ class TPackageSource {
   // The stored name of file f, or empty text for a file without a record.
   std::string StoredName(int32_t file);
   // Writes file f into folder and returns its path; empty text when it has no record. A
-  // target that was created is removed again before an error leaves.
-  std::string Extract(int32_t file, const std::string& folder);
+  // target that was created is removed again before an error leaves. With created, the
+  // file gets that local time as its creation time through the handle that wrote it (the
+  // same result as StampCreationTime afterwards, without opening the file again).
+  std::string Extract(int32_t file, const std::string& folder,
+                      const struct TStartTime* created = nullptr);
 
  private:
   void Entry(int32_t file, int32_t& offset, int32_t& size);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "setup/package/Install.h"
 #include "setup/package/Lzrw1kh.h"
 #include "setup/package/Package.h"
 #include "setup/package/PackageFile.h"
@@ -47,6 +48,20 @@ class TargetFile {
     DWORD put = 0;
     if (n != 0 && (!WriteFile(h_, data, static_cast<DWORD>(n), &put, nullptr) || put != n))
       throw PackageError("The file " + path_ + " cannot be written (is the disk full?).");
+  }
+  // Sets the creation time (local time, as StampCreationTime does); failure is ignored
+  // like StampCreationTime's.
+  void SetCreated(const TStartTime& t) {
+    SYSTEMTIME st = {};
+    st.wYear = t.Year;
+    st.wMonth = t.Month;
+    st.wDay = t.Day;
+    st.wHour = t.Hour;
+    st.wMinute = t.Minute;
+    st.wSecond = t.Second;
+    FILETIME local, utc;
+    if (SystemTimeToFileTime(&st, &local) && LocalFileTimeToFileTime(&local, &utc))
+      SetFileTime(h_, &utc, nullptr, nullptr);
   }
   void Commit() {
     HANDLE h = h_;
@@ -108,7 +123,8 @@ std::string TPackageSource::StoredName(int32_t file) {
   return stored;
 }
 
-std::string TPackageSource::Extract(int32_t file, const std::string& folder) {
+std::string TPackageSource::Extract(int32_t file, const std::string& folder,
+                                    const TStartTime* created) {
   int32_t offset = 0, size = 0;
   Entry(file, offset, size);
   CopyProgress.FileName.clear();
@@ -144,6 +160,7 @@ std::string TPackageSource::Extract(int32_t file, const std::string& folder) {
     Notify();
     if (r.length != static_cast<size_t>(kBlockSize)) break;
   }
+  if (created != nullptr) out.SetCreated(*created);
   out.Commit();
   return target;
 }

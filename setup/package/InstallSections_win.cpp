@@ -129,10 +129,14 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
   std::string backup = BackupFolder(env);
   AsideGuard aside(target, folder, name);
 
-  const std::string written = package.Extract(f, folder);
+  // The creation time is set by the handle that writes the file; a text section's file is
+  // written once more by the expansion and is stamped again after it.
+  const std::string written = package.Extract(f, folder, &env.Start);
   if (written.empty()) return;  // the guard puts the user's file back
-  if (type == kSectionText) ExpandTextFile(written, env.Expand);
-  StampCreationTime(written, env.Start);
+  if (type == kSectionText) {
+    ExpandTextFile(written, env.Expand);
+    StampCreationTime(written, env.Start);
+  }
 
   if (aside.Active()) {
     TFileInfo oldInfo, newInfo;
