@@ -67,7 +67,7 @@ inline void FixedMatch(Writer& w, unsigned len, unsigned dist) {
   w.Bits(dist - kDistBase[dc], kDistExtra[dc]);
 }
 
-// About `size` bytes of output from `seed`: fixed blocks of literals and matches, with
+// At least `size` bytes of output from `seed`: fixed blocks of literals and matches, with
 // a stored block now and then. Distances reach as far back as the output allows, up to
 // 32768; a quarter of them are long (over 30000).
 inline Stream Build(uint32_t seed, size_t size) {
@@ -79,11 +79,10 @@ inline Stream Build(uint32_t seed, size_t size) {
     return x >> 8;
   };
   while (s.plain.size() < size) {
-    bool last = s.plain.size() + 70000 >= size;
     if (next() % 5 == 0) {
       // Stored block of 0..3000 bytes.
       unsigned n = next() % 3001;
-      w.Bits(last ? 1 : 0, 1);
+      w.Bits(0, 1);  // not the last block: that one follows the loop
       w.Bits(0, 2);
       w.Align();
       w.Bits(n, 16);
@@ -94,19 +93,19 @@ inline Stream Build(uint32_t seed, size_t size) {
         s.plain.push_back(b);
       }
     } else {
-      w.Bits(last ? 1 : 0, 1);
+      w.Bits(0, 1);  // not the last block: that one follows the loop
       w.Bits(1, 2);
       for (int i = 0; i < 4000; ++i) {
         size_t have = s.plain.size();
         if (have >= 1 && next() % 3 != 0) {
-          size_t far = have < 32768 ? have : 32768;
+          size_t reach = have < 32768 ? have : 32768;
           unsigned dist;
           switch (next() % 4) {
-            case 0: dist = static_cast<unsigned>(far - next() % (far < 2000 ? far : 2000)); break;
+            case 0: dist = static_cast<unsigned>(reach - next() % (reach < 2000 ? reach : 2000)); break;
             case 1: dist = 1 + next() % 8; break;
             default: dist = 1 + next() % 400; break;
           }
-          if (dist > far) dist = static_cast<unsigned>(far);
+          if (dist > reach) dist = static_cast<unsigned>(reach);
           if (dist == 0) dist = 1;
           unsigned len = next() % 4 == 0 ? 3 + next() % 256 : 3 + next() % 20;
           FixedMatch(w, len, dist);
@@ -119,8 +118,13 @@ inline Stream Build(uint32_t seed, size_t size) {
       }
       FixedSymbol(w, 256);
     }
-    if (last) break;
   }
+  // The final block: one fixed-code literal.
+  w.Bits(1, 1);
+  w.Bits(1, 2);
+  FixedSymbol(w, '!');
+  s.plain.push_back('!');
+  FixedSymbol(w, 256);
   w.Align();
   s.packed = w.bytes;
   return s;
