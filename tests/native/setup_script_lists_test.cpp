@@ -187,6 +187,29 @@ TEST(ItemLists, AbsurdCountsAreBounded) {
   EXPECT_EQ(regs.Count(), 65535);
 }
 
+// Scripts the fuzzer found slow while counts were taken without bound: each loads, with
+// the counts capped or as written.
+TEST(ItemLists, FuzzFoundLargeCounts) {
+  struct Case {
+    std::string script;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {std::string("Sections\x0A" "[Se\x5C" "tion\x0D\x0A" "Color1R=$ff\x0D\x0A" "[Dialogs]\x0D\x0A" "S\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x93\xD5" "b\xD3\x1B" "V\x00\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF" "ITEM70000PATHype=1\x0D\x0A" "[Sections]\x0D\x0A" "Items=99999\x0A" "Item70000Name=x\x0A", 178),
+       kMaxListItems},
+      {std::string("Sections\x0A" "[Sections]\x0A" "Items=00060000\x0A" "It\x00\x00" "t\x0A" "[Se\x5C" "t0on00Name=ps]0I\x0A" "Item\xFF" "7\x0A" "0tem\xFF" "00Name", 80),
+       60000},
+      {std::string("Sections\x0A" "[ip_Typ=e1\x0D" ";\x0A" "[Sectionw]\x0D\xD1\x0A" "Items3Sections\x0A" "[Sections]\x0A" "=Itm99es999999\x0A" "Iw]\x0D\x0A" "Items=49999\x0A" "Itetions]\x0A" "ame=x\x0A\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 140),
+       49999},
+  };
+  for (const Case& c : cases) {
+    TSectionItems sections;
+    sections.Load(Ini(c.script), "Sections");
+    EXPECT_EQ(sections.Count(), c.expected);
+    EXPECT_EQ(sections.Get(sections.Count() - 1).Name, "");
+  }
+}
+
 TEST(ItemLists, LoadFromPath) {
   fixture::TempDir dir;
   TRunItems runs;
