@@ -29,8 +29,11 @@ class TPackageSource {
   // target that was created is removed again before an error leaves. With created, the
   // file gets that local time as its creation time through the handle that wrote it (the
   // same result as StampCreationTime afterwards, without opening the file again).
+  // With onlyNew, a target that already exists is left alone: nothing is written, existed
+  // becomes true and the result is empty (the caller sets the file aside and asks again).
   std::string Extract(int32_t file, const std::string& folder,
-                      const struct TStartTime* created = nullptr);
+                      const struct TStartTime* created = nullptr, bool onlyNew = false,
+                      bool* existed = nullptr);
 
  private:
   void Entry(int32_t file, int32_t& offset, int32_t& size);

@@ -30,10 +30,15 @@ int32_t AddClamped(int32_t a, int64_t b) {
 // The file being written: closed on every path, and removed unless Commit succeeded.
 class TargetFile {
  public:
-  explicit TargetFile(const std::string& path) : path_(path) {
-    h_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // onlyNew: an existing file is not touched; Open then returns false.
+  explicit TargetFile(const std::string& path) : path_(path) {}
+  bool Open(bool onlyNew) {
+    h_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, onlyNew ? CREATE_NEW : CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h_ == INVALID_HANDLE_VALUE) throw PackageError("The file " + path + " cannot be created.");
+    if (h_ != INVALID_HANDLE_VALUE) return true;
+    const DWORD error = GetLastError();
+    if (onlyNew && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) return false;
+    throw PackageError("The file " + path_ + " cannot be created.");
   }
   ~TargetFile() {
     if (h_ != INVALID_HANDLE_VALUE) {
@@ -124,7 +129,8 @@ std::string TPackageSource::StoredName(int32_t file) {
 }
 
 std::string TPackageSource::Extract(int32_t file, const std::string& folder,
-                                    const TStartTime* created) {
+                                    const TStartTime* created, bool onlyNew, bool* existed) {
+  if (existed != nullptr) *existed = false;
   int32_t offset = 0, size = 0;
   Entry(file, offset, size);
   CopyProgress.FileName.clear();
@@ -142,6 +148,10 @@ std::string TPackageSource::Extract(int32_t file, const std::string& folder,
   Notify();
 
   TargetFile out(target);
+  if (!out.Open(onlyNew)) {
+    if (existed != nullptr) *existed = true;
+    return std::string();
+  }
   for (int64_t block = 0;; ++block) {
     uint8_t frame[2];
     pkg_->Read(frame, 2, "a block length");

@@ -1,7 +1,8 @@
 // WriteUninstallHead and InstallSections: the folders, the log's head and every file of the
 // selected sections, with version conflicts asked through the main window and backups.
 //
-// Per file: an existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
+// Per file: the new file is created only when nothing lies under its name; otherwise the
+// existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
 // holds that name; a copy when it cannot be renamed), the new file is extracted, expanded
 // (type 16) and stamped, the versions are compared, and the set-aside file becomes the
 // backup, is deleted (backups off) or goes back (refused conflict). An AsideGuard puts the
@@ -45,8 +46,10 @@ std::string Expanded(const TInstallEnv& env, const std::string& text) {
 // The user's file while the new one is written under its name.
 class AsideGuard {
  public:
-  AsideGuard(const std::string& target, const std::string& folder, const std::string& name)
-      : target_(target) {
+  explicit AsideGuard(const std::string& target) : target_(target) {}
+  // Sets the existing target aside (nothing happens when it is not a file).
+  void SetAside(const std::string& folder, const std::string& name) {
+    const std::string& target = target_;
     if (!IsFile(target)) return;
     // The first free aside name; a stray file under "IVI_name" is left alone.
     for (unsigned n = 0; n < 10000; ++n) {
@@ -127,11 +130,18 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
   }
   const std::string target = folder + "\\" + name;
   std::string backup = BackupFolder(env);
-  AsideGuard aside(target, folder, name);
+  AsideGuard aside(target);
 
   // The creation time is set by the handle that writes the file; a text section's file is
-  // written once more by the expansion and is stamped again after it.
-  const std::string written = package.Extract(f, folder, &env.Start);
+  // written once more by the expansion and is stamped again after it. The first attempt
+  // only creates a new file, so the common case (nothing there yet) costs no extra look-up;
+  // an existing file is set aside first and the file extracted again.
+  bool existed = false;
+  std::string written = package.Extract(f, folder, &env.Start, true, &existed);
+  if (existed) {
+    aside.SetAside(folder, name);
+    written = package.Extract(f, folder, &env.Start);
+  }
   if (written.empty()) return;  // the guard puts the user's file back
   if (type == kSectionText) {
     ExpandTextFile(written, env.Expand);
