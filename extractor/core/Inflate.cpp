@@ -8,7 +8,7 @@
 //
 // Two decoding paths share the state:
 //  - the fast loop runs while at least 8 input bytes remain in the span and the window
-//    has room for a whole match (258 bytes); it refills the bit buffer to 56+ bits once
+//    has room for a whole match (258 bytes) with a byte to spare; it refills the bit buffer to 56+ bits once
 //    per symbol (one 8-byte load, or up to 7 decrypted bytes), which covers the longest
 //    literal/length code with its extra bits plus the longest distance code with its
 //    extra bits (15 + 5 + 15 + 13 = 48);
@@ -18,6 +18,7 @@
 // Invariants: 0 <= wpos < 32768 between symbols; bitCount <= 63; in <= end.
 #include "extractor/core/Inflate.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -221,6 +222,7 @@ struct InflateState {
   }
 
   InflateStatus PutByte(uint8_t b) {
+    assert(wpos < kWindow);
     window[wpos++] = b;
     if (wpos < kWindow) return InflateStatus::kOk;
     wpos = 0;
@@ -302,7 +304,9 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
   const bool wholeWindow = flushed != 0;  // every distance up to 32768 has its bytes
   int result = kFastLeft;
 
-  while (static_cast<size_t>(limit - p) >= kFastInput && pos <= kWindow - kMaxMatch) {
+  // Strictly less: a longest match (or three literals) then still ends before the
+  // window's last byte, so the window never fills here and wpos stays below 32768.
+  while (static_cast<size_t>(limit - p) >= kFastInput && pos < kWindow - kMaxMatch) {
     if (kDecrypt) {
       while (count < 56) {
         buf |= static_cast<uint64_t>(cipher->DecryptByte(*p++)) << count;
@@ -375,6 +379,7 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
     }
     pos += len;
   }
+  assert(pos < kWindow);
   in = p;
   bitBuf = buf;
   bitCount = count;
@@ -385,7 +390,7 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
 InflateStatus InflateState::DecodeCodes(const uint32_t* litTable, unsigned litRoot,
                                         const uint32_t* distTable, unsigned distRoot) {
   for (;;) {
-    if (static_cast<size_t>(end - in) >= kFastInput && wpos <= kWindow - kMaxMatch) {
+    if (static_cast<size_t>(end - in) >= kFastInput && wpos < kWindow - kMaxMatch) {
       int r = keys != nullptr ? FastLoop<true>(litTable, litRoot, distTable, distRoot)
                               : FastLoop<false>(litTable, litRoot, distTable, distRoot);
       if (r != kFastLeft) return static_cast<InflateStatus>(r);
