@@ -238,6 +238,8 @@ int Extract() {
     if (status == NameStatus::kOk) {
       ToAnsi(e, name, kMaxPath - prefix);
       status = CheckRelativePath(name);
+      // A file needs a name: an empty one would name the destination folder itself.
+      if (status == NameStatus::kOk && !name[0] && !e.is_folder()) status = NameStatus::kUnsafe;
     }
     if (status != NameStatus::kOk) {
       char shown[kMaxPath];

@@ -132,3 +132,16 @@ def test_oem_names_from_dos_hosts_become_ansi(workdir):
     assert sx.run(exe, out) == 0
     names = [p.name for p in out.iterdir()]
     assert names == ["čaj" + "_" * 10 + ".t"]
+
+
+def test_utf8_names_become_ansi(workdir):
+    # Python's zipfile marks non-ASCII names as UTF-8 (flag bit 11).
+    archive = workdir / "u.zip"
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("Žltý kôň/čaj.txt", b"tea")
+    with zipfile.ZipFile(archive) as z:
+        assert z.infolist()[0].flag_bits & 0x800
+    exe = sx.wrap(archive, workdir / "u.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    assert (out / "Žltý kôň" / "čaj.txt").read_bytes() == b"tea"

@@ -197,3 +197,62 @@ def test_names_outside_the_destination_are_refused(workdir):
     assert sorted(p.name for p in out.iterdir()) == ["good.txt"]
     assert sorted(p.name for p in base.iterdir()) == ["out"]
     assert not list(workdir.glob("evil*.txt"))
+
+
+def test_destination_and_name_over_260_characters_end_the_extraction(workdir):
+    name = "n" * 120 + "/" + "m" * 120 + ".txt"
+    archive = workdir / "long.zip"
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr(name, b"x")
+        z.writestr("after.txt", b"after")
+    exe = sx.wrap(archive, workdir / "long.exe", "--silent", "--overwrite")
+    out = sx.fresh(workdir / "out")
+    proc = sx.start(exe, out)
+    box = sx.wait_dialog(ERROR)
+    texts = sx.labels(box)
+    assert texts[116] == name[-100:]          # the name's last 100 characters
+    assert texts[117] == "Chyba v skomprimovaných dátach."
+    box.click(text="&Preskočiť")
+    assert wdrive.wait_exit(proc) == 1        # the extraction ends whatever the answer
+    assert list(out.iterdir()) == []
+
+
+@pytest.mark.parametrize("damage", ["directory_signature", "directory_offset", "local_offset"])
+def test_damaged_directory_is_reported_not_a_crash(workdir, damage):
+    import struct
+    src = sx.fresh(workdir / "src")
+    (src / "a.txt").write_bytes(b"a" * 100)
+    (src / "b.txt").write_bytes(b"b" * 100)
+    archive = sx.info_zip(src, workdir / "d.zip", "-0", names=("a.txt", "b.txt"))
+    # The builder refuses a damaged archive, so the damage is done to the finished file.
+    exe = sx.wrap(archive, workdir / "d.exe", "--silent", "--overwrite")
+    raw = bytearray(exe.read_bytes())
+    stub = sx.stub().stat().st_size  # the program's code holds the signatures too
+    cd = raw.index(b"PK\x01\x02", stub)
+    end = raw.index(b"PK\x05\x06", stub)
+    if damage == "directory_signature":
+        second = raw.index(b"PK\x01\x02", cd + 4)
+        raw[second + 3] = 0x09
+    elif damage == "directory_offset":
+        struct.pack_into("<I", raw, end + 16, len(raw))
+    else:
+        struct.pack_into("<I", raw, cd + 42, 0x7FFFFFF0)
+    exe.write_bytes(bytes(raw))
+    out = sx.fresh(workdir / "out")
+    proc = sx.start(exe, out)
+    if damage == "local_offset":
+        box = sx.wait_dialog(ERROR)               # error dialog naming the entry
+        assert sx.labels(box)[116] == "a.txt"
+        assert sx.labels(box)[117] == "Chyba v skomprimovaných dátach."
+        box.click(text="&Preskočiť")
+        assert wdrive.wait_exit(proc) == 0
+        assert sorted(p.name for p in out.iterdir()) == ["b.txt"]
+    else:
+        box = wdrive.wait_message_box(title=sx.caption(ERROR))
+        assert box.static_texts()[-1] == "Chyba v skomprimovaných dátach."
+        box.click(id=1)
+        assert wdrive.wait_exit(proc) == 1
+        if damage == "directory_signature":
+            assert sorted(p.name for p in out.iterdir()) == ["a.txt"]
+        else:
+            assert list(out.iterdir()) == []
