@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (ini.ReadByte(section, key, 12345 & 0xFF) != static_cast<uint8_t>(static_cast<uint32_t>(read) & 0xFF))
         std::abort();
       (void)ini.ReadBool(section, key, true);
-      if (!ini.ValueExists(section, UpperCase1250(key))) std::abort();
+      // Names match in any case; a key without '=' is listed but reads as missing.
+      if (ini.ValueExists(section, UpperCase1250(key)) != ini.ValueExists(section, key)) std::abort();
+      if (!ini.ValueExists(section, key) && value != "default") std::abort();
     }
     (void)ini.ReadString(section, "Key", "");
   }

@@ -93,7 +93,10 @@ void TIniFile::Parse(const char* data, size_t size) {
       const char* close = end;
       while (close > begin && close[-1] != ']') --close;
       if (close == begin) continue;  // no closing bracket: not a section line
-      sections_.push_back(Section{std::string(begin + 1, close - 1), {}, {}});
+      const char* nameBegin = begin + 1;
+      const char* nameEnd = close - 1;
+      TrimRange(nameBegin, nameEnd);
+      sections_.push_back(Section{std::string(nameBegin, nameEnd), {}, {}});
       current = &sections_.back();
       sectionIndex_.emplace(UpperCase1250(current->name), sections_.size() - 1);
       continue;
@@ -108,21 +111,32 @@ void TIniFile::Parse(const char* data, size_t size) {
     const char* valueEnd = end;
     TrimRange(valueBegin, valueEnd);
     std::string name(nameBegin, nameEnd);
-    auto inserted = current->keys.emplace(UpperCase1250(name), FinalValue(valueBegin, valueEnd));
+    // A line without '=' names a key without a value: it reads as missing, and it hides
+    // a later line of the same name.
+    Value value{eq != nullptr, eq ? FinalValue(valueBegin, valueEnd) : std::string()};
+    auto inserted = current->keys.emplace(UpperCase1250(name), std::move(value));
     if (inserted.second) current->keyOrder.push_back(std::move(name));
   }
 }
 
+std::string TIniFile::LookupName(const std::string& name) {
+  const char* begin = name.data();
+  const char* end = begin + name.size();
+  TrimRange(begin, end);
+  return UpperCase1250(std::string(begin, end));
+}
+
 const TIniFile::Section* TIniFile::FindSection(const std::string& section) const {
-  auto found = sectionIndex_.find(UpperCase1250(section));
+  auto found = sectionIndex_.find(LookupName(section));
   return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 
 const std::string* TIniFile::FindValue(const std::string& section, const std::string& key) const {
   const Section* s = FindSection(section);
   if (!s) return nullptr;
-  auto found = s->keys.find(UpperCase1250(key));
-  return found == s->keys.end() ? nullptr : &found->second;
+  auto found = s->keys.find(LookupName(key));
+  if (found == s->keys.end() || !found->second.present) return nullptr;
+  return &found->second.text;
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {

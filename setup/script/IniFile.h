@@ -3,8 +3,10 @@
 //
 // Rules, the same as the system's private-profile reading:
 // - A line whose first non-blank character is '[' starts a section; its name runs to the
-//   last ']' of the line. A line "name=value" is a key; the name is trimmed of blanks.
-//   A line starting with ';' is a comment. Lines end in CR LF, LF or CR.
+//   last ']' of the line and is trimmed of blanks. A line "name=value" is a key; the name
+//   is trimmed of blanks. A line without '=' names a key that has no value (it reads as
+//   missing). A line starting with ';' is a comment. Lines end in CR LF, LF or CR. Names
+//   asked for are trimmed of blanks too.
 // - Section and key names match without regard to case (Windows-1250 letters too).
 //   When a section name appears twice, only its first occurrence is searched; when a key
 //   appears twice in a section, the first one wins.
@@ -68,11 +70,17 @@ class TIniFile {
   static bool ParseInteger(const std::string& text, int32_t& value);
 
  private:
-  struct Section {
-    std::string name;                                  // as written in the file
-    std::vector<std::string> keyOrder;                 // names as written, first occurrence
-    std::unordered_map<std::string, std::string> keys;  // upper-cased name -> final value
+  struct Value {
+    bool present;      // false for a line without '=': the key reads as missing
+    std::string text;  // trimmed, unquoted, cut
   };
+  struct Section {
+    std::string name;                             // trimmed, as written in the file
+    std::vector<std::string> keyOrder;            // names as written, first occurrence
+    std::unordered_map<std::string, Value> keys;  // upper-cased name -> first value
+  };
+  // A section or key name as it is looked up: trimmed of blanks, upper-cased.
+  static std::string LookupName(const std::string& name);
   const Section* FindSection(const std::string& section) const;
   const std::string* FindValue(const std::string& section, const std::string& key) const;
 

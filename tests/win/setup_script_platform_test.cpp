@@ -84,6 +84,14 @@ TEST(PlatformIni, SameValuesAsTheSystemReader) {
       {"indented section", "  [S]  \r\nKey=1\r\n", "S", "Key"},
       {"text after the bracket", "[S] trailing\r\nKey=1\r\n", "S", "Key"},
       {"8-bit value", "[S]\r\nKey=\x8A\xE8\xF8\r\n", "S", "Key"},
+      {"blanks inside the brackets (trimmed name)", "[ S ]\r\nKey=1\r\n", "S", "Key"},
+      {"blanks inside the brackets (name as written)", "[ S ]\r\nKey=1\r\n", " S ", "Key"},
+      {"a key line without '='", "[S]\r\nKey\r\n", "S", "Key"},
+      {"... hides a later value", "[S]\r\nKey\r\nKey=v\r\n", "S", "Key"},
+      {"blanks around the asked names", "[S]\r\nKey=1\r\n", " S\t", " Key "},
+      {"a line without ']'", "[S]\r\n[T\r\nKey=1\r\n", "S", "Key"},
+      {"bare CR line ends", "[S]\rA=1\rKey=two\r", "S", "Key"},
+      {"tab before the value", "[S]\r\nKey=\tx\t\r\n", "S", "Key"},
   };
   const std::string path = FullPath("platform.ini");
   for (const Case& c : cases) {
