@@ -318,6 +318,11 @@ int StartRoutine() {
     }
   }
 
+  if (g.mode == Mode::kVolume) {
+    // Reading the directory from volume files is not part of this program yet.
+    ReportBox(kMsgOpenArchive, ERROR_NOT_SUPPORTED);
+    return 1;
+  }
   // The archive follows the header; its end-of-central-directory record lies at the
   // header's offset (checked to fit when the header was read).
   const uint32_t start = g.header.archive_start();

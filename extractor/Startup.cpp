@@ -266,6 +266,7 @@ int RunExtractor() {
   if (g.summary) ShowSummary(code);
   if (code == 0 && g.own_mapped && g.header.command_flag) {
     code = RunCommand();
+    if (code && g.remove_temp) DeleteTempFolder();
   } else if (g.remove_temp) {
     DeleteTempFolder();
   }

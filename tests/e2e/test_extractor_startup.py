@@ -195,3 +195,37 @@ def test_planted_dlls_are_never_loaded(workdir, small_sfx):
     assert wdrive.wait_exit(proc) == 1
     assert loaded(workdir) <= baseline(workdir)
     assert "comctl32.dll.loaded" not in loaded(workdir)
+
+
+def image_end(data: bytes) -> int:
+    """SizeOfHeaders + every section's SizeOfRawData, the section table found through the COFF
+    header's SizeOfOptionalHeader (PE32 and PE32+ alike)."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0"
+    sections, = struct.unpack_from("<H", data, pe + 6)
+    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    end = struct.unpack_from("<I", data, pe + 24 + 60)[0]
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        end += struct.unpack_from("<I", data, table + i * 40 + 16)[0]
+    return end
+
+
+@pytest.mark.parametrize("kind", ["win64", "win32"])
+def test_stub_ends_exactly_at_its_image_end(kind):
+    exe = wdrive.build_dir() / kind / "extractor.exe"
+    if not exe.exists():
+        pytest.skip(f"{kind} build not present")
+    data = exe.read_bytes()
+    assert image_end(data) == len(data)
+
+
+def test_volume_runs_end_with_a_message(workdir, small_sfx):
+    exe = sx.wrap(small_sfx[1], workdir / "v.exe", "--silent", "--volumes")
+    out = sx.fresh(workdir / "out")
+    proc = sx.start(exe, out, ["-a", "x.zip"])
+    box = wdrive.wait_message_box(title=f"{sx.TITLE} - Chyba")
+    assert box_text(box).startswith("Nie je možné otvoriť archívny súbor: ")
+    box.click(id=1)
+    assert wdrive.wait_exit(proc) == 1
+    assert list(out.iterdir()) == []
