@@ -6,7 +6,9 @@
 # Goals: large within 3x the copy's time, small within 10x.
 #
 # The wine time is measured inside the driver (install_bench_driver.exe, around the
-# installation alone); wine's own start is shown separately. Files are hot in the page
+# installation alone); wine's own start is shown separately. As a reference for what file
+# creation alone costs under wine, the driver also copies the same tree with the platform's
+# CopyFileA ("wine copy s"). Files are hot in the page
 # cache for both sides: the trees are read right before the copy, the package right before
 # the installation.
 #
@@ -79,7 +81,7 @@ now() { date +%s.%N; }
 t0=$(now); scripts/wine-run "$driver" >/dev/null 2>&1 || true; t1=$(now)
 wine_start=$(echo "$t1 - $t0" | bc)
 
-printf "%-6s %7s %9s %10s %10s %12s %7s %5s\n" set files MiB "cp -r s" "install s" "with wine s" ratio goal
+printf "%-6s %7s %5s %9s %10s %12s %12s %7s %5s\n" set files MiB "cp -r s" "install s" "with wine s" "wine copy s" ratio goal
 for set in large small; do
   src="$work/$set"
   files=$(find "$src" -type f | wc -l)
@@ -100,9 +102,12 @@ for set in large small; do
     s=$(basename "$d"); n=$((10#${s#d}))
     cmp -s <(cat "$d"/*) <(cat "$work/$set-inst/s$n"/*) || { echo "MISMATCH in $set/$s"; exit 1; }
   done
+  sync
+  wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
+  wcopy_s=$(echo "$wcopy" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
   ratio=$(echo "scale=2; $inst_s / $cp_s" | bc)
   goal=$([ $set = large ] && echo 3 || echo 10)
-  printf "%-6s %7d %9d %10.3f %10.3f %12.3f %7.2f %5s\n" $set "$files" "$mib" "$cp_s" "$inst_s" "$wall_s" "$ratio" "${goal}x"
-  rm -rf "$work/$set-copy"
+  printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %7.2f %5s\n" $set "$files" "$mib" "$cp_s" "$inst_s" "$wall_s" "$wcopy_s" "$ratio" "${goal}x"
+  rm -rf "$work/$set-copy" "$work/$set-wcopy"
 done
-echo "wine start alone: ${wine_start} s"
+echo "wine start alone: ${wine_start} s; ratio = install s / cp -r s"

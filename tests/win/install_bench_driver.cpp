@@ -2,6 +2,8 @@
 // DESTDIR\s<N> through InstallSections (folders, log, per-file extraction, version checks,
 // backups) with a main window that answers the progress and conflict messages, and prints
 // how long the installation itself took. Used by bench/install_bench.sh.
+// install_bench_driver --copy SRCDIR DESTDIR: copies a folder tree with CopyFileA, the
+// platform's own copy, as the reference for what file creation costs on this platform.
 #include <windows.h>
 
 #include <cstdio>
@@ -22,9 +24,41 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+double Seconds() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) / double(f.QuadPart);
+}
+
+int64_t CopyTree(const std::string& src, const std::string& dst) {
+  CreateDirectoryA(dst.c_str(), nullptr);
+  int64_t files = 0;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((src + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::string n = fd.cFileName;
+    if (n == "." || n == "..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      files += CopyTree(src + "\\" + n, dst + "\\" + n);
+    } else if (CopyFileA((src + "\\" + n).c_str(), (dst + "\\" + n).c_str(), TRUE)) {
+      ++files;
+    }
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--copy") {
+    const double t0 = Seconds();
+    const int64_t files = CopyTree(argv[2], argv[3]);
+    std::printf("copied %lld files in %.3f s\n", static_cast<long long>(files), Seconds() - t0);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "use: install_bench_driver PACKAGE DESTDIR\n");
     return 2;
