@@ -140,6 +140,7 @@ struct TUninstallLog::Impl {
   bool failed = false;      // a flush did not reach the disk; retried at Close()
   FileHandle file;
   uint64_t diskLength = 0;  // length of the file while it is open
+  bool unreadable = false;  // the file exists but could not be read: never written
 
   void RebuildSectionIndex() {
     sectionIndex.clear();
@@ -186,7 +187,12 @@ struct TUninstallLog::Impl {
 
   void Load() {
     std::string text;
-    if (!ReadWholeFile(path, text)) return;
+    if (!ReadWholeFile(path, text)) {
+      // A file that is there but cannot be read is never written over: what it holds
+      // would be lost.
+      if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) unreadable = true;
+      return;
+    }
     Section* current = nullptr;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -260,6 +266,7 @@ struct TUninstallLog::Impl {
 
   bool WriteTail() {
     if (dirty.clean) return true;
+    if (unreadable) return false;
     if (!OpenFile()) return false;
     LARGE_INTEGER off;
     off.QuadPart = static_cast<LONGLONG>(Offset(dirty));

@@ -150,6 +150,21 @@ TEST_F(UninstallLog, UnwritableLogFailsQuietly) {
   EXPECT_FALSE(FileExists(bad));
 }
 
+TEST_F(UninstallLog, AFileThatCannotBeReadIsNotWrittenOver) {
+  PutFile(path_, "[Other]\r\nkey=kept\r\n");
+  HANDLE lock = CreateFileA(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);  // no sharing: nobody reads it
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  {
+    TUninstallLog log(path_);
+    log.WriteString("UnParvane", "Title", "T");
+    log.Close();
+    EXPECT_TRUE(log.Failed());
+  }
+  CloseHandle(lock);
+  EXPECT_EQ(FileText(path_), "[Other]\r\nkey=kept\r\n");
+}
+
 TEST_F(UninstallLog, NothingWrittenCreatesNoFile) {
   { TUninstallLog log(path_); }
   EXPECT_FALSE(FileExists(path_));
