@@ -6,7 +6,7 @@
 // the answer. The waits around each command give the shell time to create folders and
 // links before the next one arrives; they also pump messages (MsgWaitForMultipleObjects,
 // so the thread sleeps instead of spinning). A server that does not answer within
-// kCommandTimeout counts as having rejected the command.
+// kCommandTimeout counts as having rejected the command and as gone.
 //
 // Strings are ANSI (Windows-1250 in this program); the library converts them for a Unicode
 // server.
@@ -117,8 +117,11 @@ bool TProgMan::Execute(const std::string& command) {
       reinterpret_cast<LPBYTE>(const_cast<char*>(text.c_str())), static_cast<DWORD>(text.size() + 1),
       conversation_, nullptr, CF_TEXT, XTYP_EXECUTE, kCommandTimeout, &result);
   pending_ = false;
-  if (answer == nullptr && DdeGetLastError(instance_) == DMLERR_NO_CONV_ESTABLISHED) {
-    connected_ = false;  // the server went away
+  if (answer == nullptr) {
+    // A server that went away, or one that let a command time out, gets no more commands:
+    // the rest of the group would only add one timeout after another.
+    const UINT error = DdeGetLastError(instance_);
+    if (error == DMLERR_NO_CONV_ESTABLISHED || error == DMLERR_EXECACKTIMEOUT) connected_ = false;
   }
   return answer != nullptr && (result & DDE_FACK) != 0;
 }

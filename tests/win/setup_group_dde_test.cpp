@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,44 @@ TEST_F(GroupTest, AnEmptyListDoesNothing) {
   EXPECT_FALSE(systest::FileExists(log_));
 }
 
+// The shell shows a new group in a folder window of its own, a separate explorer process
+// that would outlive the test (and hold its output open, so ctest would wait for it): the
+// window is closed again, and its process ended if it does not go within 5 s.
+struct WindowSearch {
+  const char* title;
+  HWND found;
+};
+
+BOOL CALLBACK FindTitledWindow(HWND window, LPARAM param) {
+  WindowSearch& search = *reinterpret_cast<WindowSearch*>(param);
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  if (IsWindowVisible(window) && std::strstr(text, search.title) != nullptr) {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CloseFolderWindow(const char* title) {
+  for (int i = 0; i < 100; ++i) {  // the window comes up a little after the command
+    WindowSearch search{title, nullptr};
+    EnumWindows(&FindTitledWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(search.found, &pid);
+      HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+      PostMessageA(search.found, WM_CLOSE, 0, 0);
+      if (process != nullptr) {
+        if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 0);
+        CloseHandle(process);
+      }
+      return;
+    }
+    Sleep(100);
+  }
+}
+
 // The shell's own server: wine's desktop process (explorer.exe /desktop, which wine starts
 // by itself for the first program of a prefix that uses windows; it needs an X display,
 // which scripts/test provides with Xvfb) answers PROGMAN and makes the group a folder of
@@ -196,6 +235,7 @@ TEST_F(GroupTest, TheShellCreatesTheGroupAsAStartMenuFolder) {
   const std::string folder = std::string(programs) + "\\Parvane Test Group";
   systest::RemoveTree(folder);
   EXPECT_TRUE(CreateProgramGroup("Parvane Test Group", {program_, "Parvane Tool"}));
+  CloseFolderWindow("Parvane Test Group");
   EXPECT_TRUE(systest::FolderExists(folder)) << folder;
   EXPECT_TRUE(systest::FileExists(folder + "\\Parvane Tool.lnk"));
   systest::RemoveTree(folder);
