@@ -112,6 +112,15 @@ int DetermineDestination() {
     default:
       if (UseCurrentDirectory()) return 1;
   }
+  // A relative -t folder (or variable, or registry value) is taken from the current
+  // directory once, so that every later step sees the same absolute folder.
+  bool rooted = (g.destination[0] == '\\' && g.destination[1] == '\\') ||
+                (g.destination[0] && g.destination[1] == ':' && g.destination[2] == '\\');
+  if (!rooted && g.destination[0]) {
+    char full[kMaxPath];
+    DWORD n = GetFullPathNameA(g.destination, kMaxPath, full, nullptr);
+    if (n && n < kMaxPath) std::memcpy(g.destination, full, n + 1);
+  }
   char resolved[kMaxPath];
   if (!ResolvePath(g.destination, g.header.String(kStrSubFolder), resolved)) g.safe_mode = true;
   std::memcpy(g.destination, resolved, kMaxPath);

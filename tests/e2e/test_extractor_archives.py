@@ -145,3 +145,23 @@ def test_utf8_names_become_ansi(workdir):
     out = sx.fresh(workdir / "out")
     assert sx.run(exe, out) == 0
     assert (out / "Žltý kôň" / "čaj.txt").read_bytes() == b"tea"
+
+
+def test_times_and_attributes(workdir):
+    import os
+    import time
+    src = sx.fresh(workdir / "src")
+    (src / "old.txt").write_bytes(b"old times")
+    stamp = time.mktime((2009, 6, 15, 10, 30, 20, 0, 0, -1))
+    os.utime(src / "old.txt", (stamp, stamp))
+    (src / "locked.txt").write_bytes(b"read only")
+    (src / "locked.txt").chmod(0o444)
+    archive = sx.info_zip(src, workdir / "t.zip", "-9", names=("old.txt", "locked.txt"))
+    exe = sx.wrap(archive, workdir / "t.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    # The entry's MS-DOS time (2-second steps) comes back as the file's time.
+    assert abs((out / "old.txt").stat().st_mtime - stamp) <= 2
+    # The read-only attribute is applied (wine shows it as a file without write permission).
+    assert (out / "locked.txt").stat().st_mode & 0o222 == 0
+    assert (out / "old.txt").stat().st_mode & 0o200

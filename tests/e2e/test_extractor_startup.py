@@ -86,6 +86,8 @@ def test_start_up_question(workdir, small_sfx, answer, code):
     proc = sx.start(exe, out)
     box = wdrive.wait_message_box(title="Otázka inštalátora")
     assert box_text(box) == "Rozbaliť súbory?"
+    if answer == 6:
+        wdrive.screenshot("extractor_start_question")
     box.click(id=answer)
     assert wdrive.wait_exit(proc) == code
     if code == 0:
@@ -102,6 +104,8 @@ def test_missing_destination_is_created_on_request(workdir, small_sfx, answer, c
     proc = sx.start(exe, out)
     box = wdrive.wait_message_box(title=sx.TITLE)
     assert box_text(box) == "Cieľový adresár neexistuje, prajete si ho vytvoriť?"
+    if answer == 6:
+        wdrive.screenshot("extractor_create_destination")
     box.click(id=answer)
     assert wdrive.wait_exit(proc) == code
     if code == 0:

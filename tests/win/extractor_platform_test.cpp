@@ -202,6 +202,11 @@ TEST(ExtractorPlatform, BaseFolderKinds) {
   g.temp_given = true;
   EXPECT_EQ(DetermineDestination(), 0);
   EXPECT_STREQ(dest, cwd.c_str());
+  // A relative -t folder becomes absolute.
+  CreateDirectoryA("rel", nullptr);
+  std::strcpy(dest, "rel");
+  EXPECT_EQ(DetermineDestination(), 0);
+  EXPECT_STREQ(dest, (cwd + "\\rel").c_str());
   g.temp_given = false;
   g.destination = nullptr;
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ParvaneSfxTest");
