@@ -252,6 +252,21 @@ TEST_F(InstallFiles, StrayAsideFileDoesNotCostTheUsersFile) {
   EXPECT_EQ(ProfileString(log_, "UnSections", "UnFile1BackUp"), p + "\\BackUp\\a.dll");
 }
 
+// A backup folder that cannot exist (a file holds its name): the replaced file stays beside
+// the new one under its aside name, and the log names that place as its backup.
+TEST_F(InstallFiles, FailedBackupMoveIsLoggedWhereTheOldFileIs) {
+  const std::vector<PkSection> pk = {{kSectionOrdinary, {{"a.dll", "new"}}}};
+  PutFile(package_, BuildPackage(pk));
+  const std::string p = dir_ + "\\Prog";
+  CreateDirectoryA(p.c_str(), nullptr);
+  PutFile(p + "\\BackUp", "a file, not a folder");
+  PutFile(p + "\\a.dll", "old");
+  InstallSections({Section("<InstallDir>", pk[0])}, env_, log_, "UnSections", true, package_);
+  EXPECT_EQ(FileText(p + "\\a.dll"), "new");
+  EXPECT_EQ(FileText(p + "\\IVI_a.dll"), "old");
+  EXPECT_EQ(ProfileString(log_, "UnSections", "UnFile1BackUp"), p + "\\IVI_a.dll");
+}
+
 TEST_F(InstallFiles, DamagedFileMidwayKeepsUserFilesAndTheLogTellsWhatWasDone) {
   const std::string big(70000, 'b');
   PkFile bad{"c.dll", big};
