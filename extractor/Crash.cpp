@@ -14,13 +14,7 @@ namespace sfx {
 namespace {
 
 LONG WINAPI ReadFaultFilter(EXCEPTION_POINTERS* info) {
-  const EXCEPTION_RECORD* r = info->ExceptionRecord;
-  if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION && r->ExceptionCode != EXCEPTION_IN_PAGE_ERROR)
-    return EXCEPTION_CONTINUE_SEARCH;
-  if (r->NumberParameters < 2 || r->ExceptionInformation[0] != 0) return EXCEPTION_CONTINUE_SEARCH;
-  uintptr_t address = r->ExceptionInformation[1];
-  uintptr_t view = reinterpret_cast<uintptr_t>(g.view);
-  if (!g.view || address < view || address - view >= g.view_size) return EXCEPTION_CONTINUE_SEARCH;
+  if (!IsArchiveReadFault(info->ExceptionRecord, g.view, g.view_size)) return EXCEPTION_CONTINUE_SEARCH;
   int answer = MessageBoxA(g.main_dialog, MessageText(kMsgReadFault), g.title,
                            MB_RETRYCANCEL | MB_SETFOREGROUND | MB_ICONWARNING);
   if (answer == IDRETRY) return EXCEPTION_CONTINUE_EXECUTION;
@@ -34,6 +28,15 @@ LONG WINAPI ReadFaultFilter(EXCEPTION_POINTERS* info) {
 }
 
 }  // namespace
+
+bool IsArchiveReadFault(const EXCEPTION_RECORD* r, const uint8_t* view, uint32_t view_size) {
+  if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION && r->ExceptionCode != EXCEPTION_IN_PAGE_ERROR)
+    return false;
+  if (r->NumberParameters < 2 || r->ExceptionInformation[0] != 0) return false;  // reads only
+  uintptr_t address = r->ExceptionInformation[1];
+  uintptr_t base = reinterpret_cast<uintptr_t>(view);
+  return view && address >= base && address - base < view_size;
+}
 
 void InstallReadFaultHandler() { SetUnhandledExceptionFilter(ReadFaultFilter); }
 
