@@ -75,11 +75,12 @@ trap cleanup EXIT
 driver="$root/$out/win64/install_bench_driver.exe"
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 now() { date +%s.%N; }
+diff() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 
 # Wine's start, measured with an installation of nothing useful (an empty destination
 # that the driver refuses: no arguments).
 t0=$(now); scripts/wine-run "$driver" >/dev/null 2>&1 || true; t1=$(now)
-wine_start=$(echo "$t1 - $t0" | bc)
+wine_start=$(diff "$t1" "$t0")
 
 printf "%-6s %7s %5s %9s %10s %12s %12s %7s %5s\n" set files MiB "cp -r s" "install s" "with wine s" "wine copy s" ratio goal
 for set in large small; do
@@ -89,14 +90,14 @@ for set in large small; do
   cat "$src"/*/* >/dev/null
   sync
   t0=$(now); cp -r "$src" "$work/$set-copy"; t1=$(now)
-  cp_s=$(echo "$t1 - $t0" | bc)
+  cp_s=$(diff "$t1" "$t0")
   cat "$work/$set.pak" >/dev/null
   sync
   t0=$(now)
   line=$(scripts/wine-run "$driver" "$(winpath "$work/$set.pak")" "$(winpath "$work/$set-inst")" | tr -d "\r")
   t1=$(now)
   inst_s=$(echo "$line" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
-  wall_s=$(echo "$t1 - $t0" | bc)
+  wall_s=$(diff "$t1" "$t0")
   # The installed tree must equal the source tree.
   for d in "$src"/*; do
     s=$(basename "$d"); n=$((10#${s#d}))
@@ -105,7 +106,7 @@ for set in large small; do
   sync
   wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
   wcopy_s=$(echo "$wcopy" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
-  ratio=$(echo "scale=2; $inst_s / $cp_s" | bc)
+  ratio=$(awk -v a="$inst_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
   goal=$([ $set = large ] && echo 3 || echo 10)
   printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %7.2f %5s\n" $set "$files" "$mib" "$cp_s" "$inst_s" "$wall_s" "$wcopy_s" "$ratio" "${goal}x"
   rm -rf "$work/$set-copy" "$work/$set-wcopy"
