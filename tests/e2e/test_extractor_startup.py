@@ -145,10 +145,12 @@ def test_temp_option_is_the_destination(workdir, small_sfx):
     sx.assert_same_tree(src, target)
 
 
-def test_run_needing_the_main_dialog_ends_with_a_message(workdir, small_sfx):
-    exe = sx.wrap(small_sfx[1], workdir / "s.exe")  # not silent
+@pytest.mark.parametrize("options, args", [((), []), (("--silent",), ["-s"])])
+def test_run_needing_the_main_dialog_ends_with_a_message(workdir, small_sfx, options, args):
+    # Not silent, or silent but in safe mode: the main dialog is needed.
+    exe = sx.wrap(small_sfx[1], workdir / "s.exe", *options)
     out = sx.fresh(workdir / "out")
-    proc = sx.start(exe, out)
+    proc = sx.start(exe, out, args)
     box = wdrive.wait_message_box(title=f"{sx.TITLE} - Chyba")
     assert box_text(box).startswith("Nie je možné vytvoriť dialógové okno: ")
     box.click(id=1)
