@@ -96,7 +96,7 @@ int ReadSfxHeader(const uint8_t* file, uint32_t size, SfxHeader* h) {
     if (!BoundedString(file, size, static_cast<int64_t>(image_end) + rel)) return 10;
     h->string_valid |= 1u << ((field - kStrDescription) / 2);
   }
-  // The base-folder specification is a string for kind 0x5000 (and a binary record for
+  // The base-folder value is a string for kind 0x5000 (and a binary record for
   // 0x4000, checked where it is read).
   if (BoundedString(file, size, static_cast<int64_t>(image_end) +
                                      static_cast<int16_t>(Get16(p + kStrBaseSpec))))

@@ -67,7 +67,7 @@ struct SfxHeader {
   uint32_t base_kind() const { return flags & kBaseKindMask; }
   // File offset of the data behind the header (the ZIP archive).
   uint32_t archive_start() const { return start + static_cast<uint32_t>(header_size); }
-  // The registry specification of base-folder kind 0x4000: a 32-bit root key value, then
+  // The registry value record of base-folder kind 0x4000: a 32-bit root key value, then
   // the key path and the value name, each zero-terminated, all inside the file.
   bool RegistrySpec(uint32_t* root, const char** key, const char** value) const;
 

@@ -224,7 +224,7 @@ TEST(ExtractorHeader, EveryTruncationIsAnErrorNotACrash) {
 
 TEST(ExtractorHeader, RegistrySpecification) {
   Bytes f = Sfx(false, {{"a.txt", "x"}});
-  // Put the specification behind the ZIP: root key, key path, value name.
+  // Put the base-folder value behind the ZIP: root key, key path, value name.
   uint32_t at = static_cast<uint32_t>(f.size()) - 0x800;
   Add32(f, 0x80000002);
   AddText(f, std::string("Software\\X", 11));

@@ -208,14 +208,14 @@ TEST_F(PackageReader, SectionSizeSumDoesNotOverflow) {
 }
 
 TEST_F(PackageReader, ExtractsFilesWithTheProgressSequence) {
-  const std::vector<SectionSpec> spec = Sample();
-  const std::string pkg = Write(BuildPackage(spec));
+  const std::vector<SectionSpec> layout = Sample();
+  const std::string pkg = Write(BuildPackage(layout));
   const std::string out = Folder();
   const std::string target = ExtractPackedFile(pkg, out, 3);
   EXPECT_EQ(target, out + kPathSeparator + "big.bin");
   Bytes written;
   ASSERT_TRUE(ReadFile(target, written));
-  EXPECT_EQ(written, spec[3].files[0].data);
+  EXPECT_EQ(written, layout[3].files[0].data);
 
   // Empty name with the new size, the target path, then 32768, 32768 and 0 bytes.
   const std::vector<TDeCompress>& calls = ProgressLog::Calls();
@@ -238,7 +238,7 @@ TEST_F(PackageReader, ExtractsFilesWithTheProgressSequence) {
 
   ExtractPackedFile(pkg, out, 1);
   ASSERT_TRUE(ReadFile(out + kPathSeparator + "readme.txt", written));
-  EXPECT_EQ(written, spec[0].files[1].data);
+  EXPECT_EQ(written, layout[0].files[1].data);
   EXPECT_EQ(CopyProgress.TotalDone, 65536 + 40000);
 }
 
@@ -334,8 +334,8 @@ TEST_F(PackageReader, DamageThrowsNamingThePackageAndLeavesNoFile) {
 }
 
 TEST_F(PackageReader, EveryTruncationIsAnErrorOrACompleteFile) {
-  const std::vector<SectionSpec> spec = {{0, 0, 0, {{"one.bin", Pattern(300)}, {"two.bin", Pattern(20, 7)}}}};
-  const Bytes image = BuildPackage(spec);
+  const std::vector<SectionSpec> layout = {{0, 0, 0, {{"one.bin", Pattern(300)}, {"two.bin", Pattern(20, 7)}}}};
+  const Bytes image = BuildPackage(layout);
   for (size_t n = 56; n < image.size(); ++n) {
     const std::string pkg = Write(Bytes(image.begin(), image.begin() + n), "cut.pak");
     const std::string out = Folder("cut");
@@ -344,9 +344,9 @@ TEST_F(PackageReader, EveryTruncationIsAnErrorOrACompleteFile) {
         const std::string target = ExtractPackedFile(pkg, out, f);
         Bytes written;
         ASSERT_TRUE(ReadFile(target, written));
-        EXPECT_EQ(written, spec[0].files[size_t(f)].data) << "cut at " << n;
+        EXPECT_EQ(written, layout[0].files[size_t(f)].data) << "cut at " << n;
       } catch (const PackageError&) {
-        EXPECT_FALSE(Exists(out + "/" + spec[0].files[size_t(f)].name)) << "cut at " << n;
+        EXPECT_FALSE(Exists(out + "/" + layout[0].files[size_t(f)].name)) << "cut at " << n;
       }
     }
     for (const std::string& name : ListFolder(out)) std::remove((out + "/" + name).c_str());

@@ -68,7 +68,7 @@ TEST(ToolSfx, HeaderRoundTrip) {
   s.start_caption = u8"&Rozbaliť";
   s.archive_name = "data.zip";
   s.flags = 0x4000 | 0x0020 | 0x0010;
-  s.base_spec = "Software\\Firma";
+  s.base_value = "Software\\Firma";
   s.registry_root = 0x80000002;
   s.registry_value = "Cesta";
   s.question_style = 0x24;
@@ -104,7 +104,7 @@ TEST(ToolSfx, HeaderRoundTrip) {
   EXPECT_EQ(r.about, s.about);
   EXPECT_EQ(r.start_caption, s.start_caption);
   EXPECT_EQ(r.archive_name, s.archive_name);
-  EXPECT_EQ(r.base_spec, s.base_spec);
+  EXPECT_EQ(r.base_value, s.base_value);
   EXPECT_EQ(r.registry_root, s.registry_root);
   EXPECT_EQ(r.registry_value, s.registry_value);
   EXPECT_EQ(r.question_style, s.question_style);

@@ -91,7 +91,7 @@ TEST(ExtractorPlatform, SystemTextIsAppendedAndCut) {
 // A self-extracting file in memory: the header's base kind and strings are what matters.
 struct FakeFile {
   std::vector<uint8_t> bytes;
-  void Build(uint32_t flags, const std::string& sub_folder, const std::string& spec,
+  void Build(uint32_t flags, const std::string& sub_folder, const std::string& layout,
              const std::string& registry_value = "") {
     bytes.assign(0x400, 0);
     bytes[0] = 'M';
@@ -122,10 +122,10 @@ struct FakeFile {
     if ((flags & 0xF000) == 0x4000) {
       bytes.resize(bytes.size() + 4);
       Put32(h + spec_at, 0x80000001);  // HKEY_CURRENT_USER
-      add(spec);
+      add(layout);
       add(registry_value);
     } else {
-      add(spec);
+      add(layout);
     }
     Put16(h + 32, static_cast<uint32_t>(spec_at));
     Put16(h + 4, static_cast<uint32_t>(bytes.size() - h));
@@ -146,7 +146,7 @@ struct DestinationCase {
   const char* what;
   uint32_t kind;
   const char* sub_folder;
-  const char* spec;
+  const char* layout;
   std::string want;  // expected destination
   bool safe_mode;
 };
@@ -182,7 +182,7 @@ TEST(ExtractorPlatform, BaseFolderKinds) {
   };
   for (const DestinationCase& c : cases) {
     FakeFile f;
-    f.Build(c.kind, c.sub_folder, c.spec, "Dir");
+    f.Build(c.kind, c.sub_folder, c.layout, "Dir");
     ASSERT_EQ(ReadSfxHeader(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &g.header), 0) << c.what;
     char dest[kMaxPath] = {};
     g.destination = dest;

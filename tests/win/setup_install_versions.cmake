@@ -2,8 +2,8 @@
 # tests compare (FileVersion and a 0405/04E2 translation, except "nover", which has none).
 set(PARVANE_VERSION_DLLS "v2000:2,0,0,0:2.0.0.0" "v1999:1,9,9,9:1.9.9.9" "v1000:1,0,0,0:1.0.0.0"
     "v1000b:1,0,0,0:1.0.0.0")
-foreach(spec ${PARVANE_VERSION_DLLS})
-  string(REPLACE ":" ";" parts ${spec})
+foreach(layout ${PARVANE_VERSION_DLLS})
+  string(REPLACE ":" ";" parts ${layout})
   list(GET parts 0 VER_NAME)
   list(GET parts 1 VER_NUMBERS)
   list(GET parts 2 VER_TEXT)

@@ -198,13 +198,13 @@ SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>&
     if (at > 0x7FFF) return Fail("header texts are too long (the header holds at most 32 KiB)");
     Put16(h, f.field, static_cast<uint32_t>(at));
   }
-  // Base-folder specification: the registry record or the variable name.
+  // Base-folder value: the registry record or the variable name.
   int64_t spec_at = static_cast<int64_t>(h.size());
   if ((s.flags & 0xF000) == 0x4000) {
     h.resize(h.size() + 4);
     Put32(h, static_cast<size_t>(spec_at), s.registry_root);
-    if (add_text(s.base_spec, &why) < 0 || add_text(s.registry_value, &why) < 0) return Fail(why);
-  } else if (add_text(s.base_spec, &why) < 0) {
+    if (add_text(s.base_value, &why) < 0 || add_text(s.registry_value, &why) < 0) return Fail(why);
+  } else if (add_text(s.base_value, &why) < 0) {
     return Fail(why);
   }
   if (spec_at > 0x7FFF || h.size() > 0x7FFF)
@@ -263,16 +263,16 @@ SfxStatus ReadSfx(const std::vector<uint8_t>& f, SfxSettings* s, uint32_t* heade
   };
   for (const auto& t : strings)
     if (!field(t.field, t.text)) return Fail("header string at offset " + std::to_string(t.field) + " lies outside the file");
-  int64_t spec = static_cast<int64_t>(start) + static_cast<int16_t>(Get16(f, start + 32));
+  int64_t value_at = static_cast<int64_t>(start) + static_cast<int16_t>(Get16(f, start + 32));
   if ((s->flags & 0xF000) == 0x4000) {
-    if (spec < 0 || !Fits(f.size(), static_cast<uint64_t>(spec), 4)) return Fail("registry specification lies outside the file");
-    s->registry_root = Get32(f, static_cast<uint64_t>(spec));
-    int64_t key_length = raw_length(spec + 4);
-    if (key_length < 0 || !text_at(spec + 4, &s->base_spec) ||
-        !text_at(spec + 4 + key_length + 1, &s->registry_value))
-      return Fail("registry specification is not terminated");
-  } else if (!text_at(spec, &s->base_spec)) {
-    return Fail("base-folder specification lies outside the file");
+    if (value_at < 0 || !Fits(f.size(), static_cast<uint64_t>(value_at), 4)) return Fail("registry value record lies outside the file");
+    s->registry_root = Get32(f, static_cast<uint64_t>(value_at));
+    int64_t key_length = raw_length(value_at + 4);
+    if (key_length < 0 || !text_at(value_at + 4, &s->base_value) ||
+        !text_at(value_at + 4 + key_length + 1, &s->registry_value))
+      return Fail("registry value record is not terminated");
+  } else if (!text_at(value_at, &s->base_value)) {
+    return Fail("base-folder value lies outside the file");
   }
   return {};
 }

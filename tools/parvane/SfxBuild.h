@@ -21,9 +21,9 @@ struct SfxSettings {
   std::string start_caption;
   std::string archive_name;        // first volume beside the program (volume sets)
   uint32_t flags = 0x1000;         // header flags, base-folder kind included
-  // Base-folder specification: kind 0x5000 an environment variable; kind 0x4000 a registry
+  // Base-folder value: kind 0x5000 an environment variable; kind 0x4000 a registry
   // root (e.g. 0x80000002), key path and value name.
-  std::string base_spec;
+  std::string base_value;
   uint32_t registry_root = 0;
   std::string registry_value;
   uint32_t question_style = 0xFFFFFFFF;

@@ -79,7 +79,7 @@ int Create(const std::vector<std::string>& args) {
       {"--out", &out_path},            {"--title", &s.title},
       {"--description", &s.description}, {"--subfolder", &s.sub_folder},
       {"--about", &s.about},           {"--start-caption", &s.start_caption},
-      {"--archive-name", &s.archive_name}, {"--base-spec", &s.base_spec},
+      {"--archive-name", &s.archive_name}, {"--base-value", &s.base_value},
       {"--registry-value", &s.registry_value}, {"--question-caption", &s.question_caption},
       {"--question-text", &s.question_text}, {"--wait-process", &s.wait_process},
       {"--command", &s.command},
@@ -125,9 +125,9 @@ int Create(const std::vector<std::string>& args) {
     return Usage("--stub, --zip and --out are required");
   s.flags = (extra_flags & ~0xF000u) | base_kind;
   if (base_kind == 0x4000) {
-    // --base-spec ROOT\key\path with --registry-value NAME
-    size_t cut = s.base_spec.find('\\');
-    std::string root = s.base_spec.substr(0, cut);
+    // --base-value ROOT\key\path with --registry-value NAME
+    size_t cut = s.base_value.find('\\');
+    std::string root = s.base_value.substr(0, cut);
     bool known = false;
     for (const auto& r : kRoots)
       if (root == r.name) {
@@ -135,10 +135,10 @@ int Create(const std::vector<std::string>& args) {
         known = true;
       }
     if (!known || cut == std::string::npos)
-      return Usage("--base registry needs --base-spec ROOT\\key\\path (ROOT: HKCR, HKCU, HKLM, HKU)");
-    s.base_spec = s.base_spec.substr(cut + 1);
-  } else if (base_kind == 0x5000 && s.base_spec.empty()) {
-    return Usage("--base env needs --base-spec VARIABLE");
+      return Usage("--base registry needs --base-value ROOT\\key\\path (ROOT: HKCR, HKCU, HKLM, HKU)");
+    s.base_value = s.base_value.substr(cut + 1);
+  } else if (base_kind == 0x5000 && s.base_value.empty()) {
+    return Usage("--base env needs --base-value VARIABLE");
   }
 
   std::vector<uint8_t> stub, zip, out;
@@ -175,10 +175,10 @@ int Info(const std::vector<std::string>& args) {
     if ((s.flags & 0xF000) == k.value) kind = k.name;
   std::printf("base folder: %s (0x%04X)\n", kind, s.flags & 0xF000);
   if ((s.flags & 0xF000) == 0x4000)
-    std::printf("base registry: 0x%08X\\%s value \"%s\"\n", s.registry_root, s.base_spec.c_str(),
+    std::printf("base registry: 0x%08X\\%s value \"%s\"\n", s.registry_root, s.base_value.c_str(),
                 s.registry_value.c_str());
   else if ((s.flags & 0xF000) == 0x5000)
-    std::printf("base variable: %s\n", s.base_spec.c_str());
+    std::printf("base variable: %s\n", s.base_value.c_str());
   std::printf("end record offset: %u\n", eocd);
   std::printf("title: %s\n", s.title.c_str());
   std::printf("description: %s\n", s.description.c_str());
