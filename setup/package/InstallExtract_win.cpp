@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "setup/package/Install.h"
+#include "setup/package/InstallTime_win.h"
 #include "setup/package/Lzrw1kh.h"
 #include "setup/package/Package.h"
 #include "setup/package/PackageFile.h"
@@ -54,20 +55,8 @@ class TargetFile {
     if (n != 0 && (!WriteFile(h_, data, static_cast<DWORD>(n), &put, nullptr) || put != n))
       throw PackageError("The file " + path_ + " cannot be written (is the disk full?).");
   }
-  // Sets the creation time (local time, as StampCreationTime does); failure is ignored
-  // like StampCreationTime's.
-  void SetCreated(const TStartTime& t) {
-    SYSTEMTIME st = {};
-    st.wYear = t.Year;
-    st.wMonth = t.Month;
-    st.wDay = t.Day;
-    st.wHour = t.Hour;
-    st.wMinute = t.Minute;
-    st.wSecond = t.Second;
-    FILETIME local, utc;
-    if (SystemTimeToFileTime(&st, &local) && LocalFileTimeToFileTime(&local, &utc))
-      SetFileTime(h_, &utc, nullptr, nullptr);
-  }
+  // The creation time through the handle that writes the file, as StampCreationTime sets it.
+  void SetCreated(const TStartTime& t) { SetCreationTime(h_, t); }
   void Commit() {
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;

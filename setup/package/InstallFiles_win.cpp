@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "setup/package/Install.h"
+#include "setup/package/InstallTime_win.h"
 
 namespace {
 
@@ -129,16 +130,7 @@ bool StampCreationTime(const std::string& path, const TStartTime& start) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  SYSTEMTIME st = {};
-  st.wYear = start.Year;
-  st.wMonth = start.Month;
-  st.wDay = start.Day;
-  st.wHour = start.Hour;
-  st.wMinute = start.Minute;
-  st.wSecond = start.Second;
-  FILETIME local, utc;
-  if (SystemTimeToFileTime(&st, &local) && LocalFileTimeToFileTime(&local, &utc))
-    SetFileTime(h, &utc, nullptr, nullptr);
+  SetCreationTime(h, start);
   CloseHandle(h);
   return true;
 }
