@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "setup/script/Items.h"
+#include "setup/script/Macros.h"
 
 // An input/output failure of the file installation that is not the package's fault.
 class InstallError : public std::runtime_error {
@@ -43,10 +44,8 @@ struct TVersionConflict {
 };
 extern TVersionConflict VersionConflict;
 
-// The local start time of the program (milliseconds are 0).
-struct TStartTime {
-  uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
-};
+// The local start time of the program (milliseconds are 0): the macro module's record.
+using TStartTime = TSystemTime;
 
 // What the file installation takes from the script model. Filled by the caller (the
 // installation sequence) so this code does not depend on how the model stores it.
@@ -59,10 +58,6 @@ struct TInstallEnv {
 };
 
 // ---- portable ----
-
-// "d.m.yyyy" and "h:m:s" without leading zeros.
-std::string StartDateTextOf(const TStartTime& t);
-std::string StartTimeTextOf(const TStartTime& t);
 
 // The folders CreateFolderChain tries, outermost first ("C:\A\B\" gives C:\A, C:\A\B;
 // a drive root itself is never tried).

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/package/Install.h"
+
 class PackageFile;
 
 class TPackageSource {
@@ -32,7 +34,7 @@ class TPackageSource {
   // With onlyNew, a target that already exists is left alone: nothing is written, existed
   // becomes true and the result is empty (the caller sets the file aside and asks again).
   std::string Extract(int32_t file, const std::string& folder,
-                      const struct TStartTime* created = nullptr, bool onlyNew = false,
+                      const TStartTime* created = nullptr, bool onlyNew = false,
                       bool* existed = nullptr);
 
  private:

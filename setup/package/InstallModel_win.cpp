@@ -15,12 +15,7 @@ TInstallEnv ModelEnv() {
   if (Setup != nullptr) env.Title = Setup->Params.Title;
   env.DateText = StartDateText();
   env.TimeText = StartTimeText();
-  env.Start.Year = StartTime.Year;
-  env.Start.Month = StartTime.Month;
-  env.Start.Day = StartTime.Day;
-  env.Start.Hour = StartTime.Hour;
-  env.Start.Minute = StartTime.Minute;
-  env.Start.Second = StartTime.Second;
+  env.Start = StartTime;
   return env;
 }
 

@@ -1,4 +1,4 @@
-// Portable pieces of the file installation: the log's date and time texts, the folder chain,
+// Portable pieces of the file installation: the folder chain,
 // aside and backup names, version numbers and the size text.
 //
 // Nothing here touches the file system; InstallFiles_win.cpp does that with these results.
@@ -8,15 +8,6 @@
 #include "setup/package/Install.h"
 
 TVersionConflict VersionConflict;
-
-std::string StartDateTextOf(const TStartTime& t) {
-  return std::to_string(t.Day) + "." + std::to_string(t.Month) + "." + std::to_string(t.Year);
-}
-
-std::string StartTimeTextOf(const TStartTime& t) {
-  return std::to_string(t.Hour) + ":" + std::to_string(t.Minute) + ":" +
-         std::to_string(t.Second);
-}
 
 std::vector<std::string> FolderChainSteps(const std::string& folder) {
   // The root is never created: "C:" of C:\A, "\\server\share" of a network path.

@@ -163,15 +163,17 @@ std::string ShellFolder(const std::string& name) {
   return value;
 }
 
-std::string StartDateText() {
-  return std::to_string(StartTime.Day) + "." + std::to_string(StartTime.Month) + "." +
-         std::to_string(StartTime.Year);
+std::string DateTextOf(const TSystemTime& t) {
+  return std::to_string(t.Day) + "." + std::to_string(t.Month) + "." + std::to_string(t.Year);
 }
 
-std::string StartTimeText() {
-  return std::to_string(StartTime.Hour) + ":" + std::to_string(StartTime.Minute) + ":" +
-         std::to_string(StartTime.Second);
+std::string TimeTextOf(const TSystemTime& t) {
+  return std::to_string(t.Hour) + ":" + std::to_string(t.Minute) + ":" + std::to_string(t.Second);
 }
+
+std::string StartDateText() { return DateTextOf(StartTime); }
+
+std::string StartTimeText() { return TimeTextOf(StartTime); }
 
 void ApplyStartupFacts(const TStartupFacts& facts) {
   StartTime = facts.Now;

@@ -98,6 +98,10 @@ struct TSystemTime {
   uint16_t Milliseconds = 0;
 };
 extern TSystemTime StartTime;
+// "5.3.1999" and "9:5:7": a date and a time as the uninstall log writes them, without
+// leading zeros.
+std::string DateTextOf(const TSystemTime& t);
+std::string TimeTextOf(const TSystemTime& t);
 // "5.3.1999": day, month, year of StartTime without leading zeros (the uninstall log).
 std::string StartDateText();
 // "9:5:7": hour, minute, second of StartTime without leading zeros (the uninstall log).

@@ -14,16 +14,19 @@ class TWinRegistryReader : public TRegistryReader {
                   std::string& value) const override;
 };
 
-// StartTime as a SYSTEMTIME (local time, millisecond 0), for stamping installed files.
-inline SYSTEMTIME StartSystemTime() {
+// The system's time record of a TSystemTime (the same fields in the same order).
+inline SYSTEMTIME ToSystemTime(const TSystemTime& t) {
   SYSTEMTIME st;
-  st.wYear = StartTime.Year;
-  st.wMonth = StartTime.Month;
-  st.wDayOfWeek = StartTime.DayOfWeek;
-  st.wDay = StartTime.Day;
-  st.wHour = StartTime.Hour;
-  st.wMinute = StartTime.Minute;
-  st.wSecond = StartTime.Second;
-  st.wMilliseconds = StartTime.Milliseconds;
+  st.wYear = t.Year;
+  st.wMonth = t.Month;
+  st.wDayOfWeek = t.DayOfWeek;
+  st.wDay = t.Day;
+  st.wHour = t.Hour;
+  st.wMinute = t.Minute;
+  st.wSecond = t.Second;
+  st.wMilliseconds = t.Milliseconds;
   return st;
 }
+
+// StartTime as a SYSTEMTIME (local time, millisecond 0), for stamping installed files.
+inline SYSTEMTIME StartSystemTime() { return ToSystemTime(StartTime); }

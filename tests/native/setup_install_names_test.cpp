@@ -117,8 +117,8 @@ TEST(LogTexts, NoLeadingZeros) {
   t.Hour = 9;
   t.Minute = 5;
   t.Second = 0;
-  EXPECT_EQ(StartDateTextOf(t), "1.3.2001");
-  EXPECT_EQ(StartTimeTextOf(t), "9:5:0");
+  EXPECT_EQ(DateTextOf(t), "1.3.2001");
+  EXPECT_EQ(TimeTextOf(t), "9:5:0");
 }
 
 TEST(TextSection, SplitLines) {

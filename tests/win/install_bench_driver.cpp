@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   env.Start = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-  env.DateText = StartDateTextOf(env.Start);
-  env.TimeText = StartTimeTextOf(env.Start);
+  env.DateText = DateTextOf(env.Start);
+  env.TimeText = TimeTextOf(env.Start);
 
   CreateDirectoryA(dest.c_str(), nullptr);
   LARGE_INTEGER f, t0, t1;

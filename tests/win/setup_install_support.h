@@ -137,8 +137,8 @@ inline TInstallEnv TestEnv(const std::string& installDir) {
   env.Start.Hour = 9;
   env.Start.Minute = 5;
   env.Start.Second = 0;
-  env.DateText = StartDateTextOf(env.Start);
-  env.TimeText = StartTimeTextOf(env.Start);
+  env.DateText = DateTextOf(env.Start);
+  env.TimeText = TimeTextOf(env.Start);
   return env;
 }
 
