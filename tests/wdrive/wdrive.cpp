@@ -8,8 +8,10 @@
 //                     the protocol; exit code 0 on success, 1 with the error on stderr
 //
 // Commands:
-//   start --program P [--cwd DIR] [--cmdline C] [--env NAME=VALUE]...
-//                                    starts a program (Windows paths); answers its process id
+//   start --program P [--cwd DIR] [--cmdline C]
+//                                    starts a program (Windows paths) with the driver's own
+//                                    environment; answers its process id
+//   adopt PID                        counts a program another driver started as started here
 //   exitcode PID [--timeout MS]      waits for a started program's end; answers its exit code
 //   kill PID                         ends a started program (exit code 1)
 //   leftovers                        visible windows of the started programs: handle, pid, class, caption
@@ -28,9 +30,14 @@
 //   echo FIELD...                    answers its fields (a check of the protocol)
 //   quit                             ends the serving driver
 //
-// Windows are matched to the programs this driver started and to the processes those started
-// (found through their parent process ids), so that a window of another program is never
-// taken; --any (and a one-shot run, which has started nothing) matches every process.
+// Windows are matched to the programs this driver started or adopted and to the processes
+// those started (found through their parent process ids), so that a window of another program
+// is never taken; --any (and a one-shot run, which has started nothing) matches every process.
+//
+// A started program gets the driver's environment. Under wine, a program started from a
+// Windows program takes wine's own variables (WINEDLLOVERRIDES, ...) from its parent's Unix
+// environment whatever the environment block says, so a test that needs other settings for
+// them starts a second driver with that environment and lets the first adopt the program.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -182,12 +189,6 @@ class Args {
       if (args_[i] == name) return &args_[i + 1];
     return nullptr;
   }
-  std::vector<std::string> Options(const char* name) const {
-    std::vector<std::string> out;
-    for (size_t i = 1; i + 1 < args_.size(); ++i)
-      if (args_[i] == name) out.push_back(args_[++i]);
-    return out;
-  }
   bool Flag(const char* name) const {
     for (size_t i = 1; i < args_.size(); ++i)
       if (args_[i] == name) return true;
@@ -288,39 +289,12 @@ HWND Control(HWND parent, const Args& args) {
 
 // ---- programs ----
 
-// The driver's own environment with NAME=VALUE settings put in or replaced: a block of
-// NUL-terminated strings ending in an empty one.
-std::string Environment(const std::vector<std::string>& settings) {
-  std::vector<std::string> vars;
-  if (char* block = GetEnvironmentStringsA()) {
-    for (const char* p = block; *p; p += std::strlen(p) + 1) vars.push_back(p);
-    FreeEnvironmentStringsA(block);
-  }
-  for (const std::string& s : settings) {
-    size_t eq = s.find('=', 1);
-    std::string name = s.substr(0, eq);
-    bool replaced = false;
-    for (std::string& v : vars) {
-      if (v.size() > name.size() && v[name.size()] == '=' &&
-          _strnicmp(v.c_str(), name.c_str(), name.size()) == 0) {
-        v = s;
-        replaced = true;
-      }
-    }
-    if (!replaced) vars.push_back(s);
-  }
-  std::string out;
-  for (const std::string& v : vars) out += v + '\0';
-  return out + '\0';
-}
-
 Answer Start(Driver& d, const Args& args) {
   const std::string* program = args.Option("--program");
   if (!program) return Fail("start: --program is missing");
   const std::string* cwd = args.Option("--cwd");
   const std::string* given = args.Option("--cmdline");
   std::string cmdline = given ? *given : "\"" + *program + "\"";
-  std::string env = Environment(args.Options("--env"));
 
   // The program's standard handles go nowhere: it must neither write into the driver's
   // answers nor keep the test's pipes open.
@@ -332,7 +306,7 @@ Answer Start(Driver& d, const Args& args) {
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = nul;
   PROCESS_INFORMATION pi = {};
-  BOOL ok = CreateProcessA(program->c_str(), &cmdline[0], nullptr, nullptr, TRUE, 0, &env[0],
+  BOOL ok = CreateProcessA(program->c_str(), &cmdline[0], nullptr, nullptr, TRUE, 0, nullptr,
                            cwd ? cwd->c_str() : nullptr, &si, &pi);
   DWORD error = GetLastError();
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
@@ -340,6 +314,16 @@ Answer Start(Driver& d, const Args& args) {
   CloseHandle(pi.hThread);
   d.programs.Add(pi.dwProcessId, pi.hProcess);
   return Rows1(std::to_string(pi.dwProcessId));
+}
+
+Answer Adopt(Driver& d, const Args& args) {
+  if (args.Size() < 2) return Fail("adopt: missing process id");
+  DWORD pid = static_cast<DWORD>(std::strtoul(args[1].c_str(), nullptr, 10));
+  if (d.programs.Owns(pid)) return Answer();
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (!h) return Fail("no process " + args[1]);
+  d.programs.Add(pid, h);
+  return Answer();
 }
 
 HANDLE StartedProcess(const Driver& d, const Args& args) {
@@ -431,6 +415,7 @@ Answer Run(Driver& d, const Row& fields) {
     return Answer();
   }
   if (cmd == "start") return Start(d, args);
+  if (cmd == "adopt") return Adopt(d, args);
   if (cmd == "exitcode") return ExitCode(d, args);
   if (cmd == "kill") return Kill(d, args);
   if (cmd == "leftovers") return Leftovers(d);
