@@ -1,18 +1,23 @@
 // setup's entry: finds the installation set beside the program, checks that the script, the
 // package and the language library are there and that script and package belong together,
 // reports every defect in one error box, and only then creates the windows and runs the
-// message loop. The process always ends with exit code 0.
+// message loop. The run's state is made here, once, and handed to the main window; the
+// script is loaded once, by the check, and kept for the run. The process always ends with
+// exit code 0.
 #include <windows.h>
 
+#include <exception>
+#include <memory>
 #include <string>
 
-#include "setup/app/Globals.h"
-#include "setup/app/Setup_U1.h"
-#include "setup/app/StartupPaths.h"
+#include "setup/app/RunState_win.h"
+#include "setup/app/Setup_U1_win.h"
+#include "setup/app/StartupPaths_win.h"
+#include "setup/base/Files_win.h"
+#include "setup/base/Handles_win.h"
 #include "setup/script/LoadReport.h"
 #include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
-#include "setup/package/PackagePlatform.h"
 
 namespace {
 
@@ -21,11 +26,12 @@ void ShowError(const std::string& text) {
 }
 
 bool DatabaseEnginePresent() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Borland\\Database Engine", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
+  TRegKeyHandle key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Borland\\Database Engine", 0, KEY_READ,
+                    key.Receive()) != ERROR_SUCCESS) {
+    key.Release();  // nothing was opened
     return false;
-  RegCloseKey(key);
+  }
   return true;
 }
 
@@ -35,37 +41,30 @@ std::string ModuleFileName() {
   return std::string(buffer, n < sizeof buffer ? n : 0);
 }
 
-// Steps 5 to 10 of the start-up: true when the set is complete and consistent.
-bool CheckInstallationSet() {
-  if (!FileExists(ScriptFile)) {
-    ShowError(FileNotFoundMessage(ScriptFile));
-    return false;
+// Steps 5 to 10 of the start-up: true when the set is complete and consistent; run.Setup
+// then holds the loaded script.
+bool CheckInstallationSet(TRunState& run) {
+  for (const std::string& file : {run.ScriptFile, run.PackageFile, run.SetupDir + "\\Language.dll"}) {
+    if (!FileExists(file)) {
+      ShowError(FileNotFoundMessage(file));
+      return false;
+    }
   }
-  if (!FileExists(PackageFile)) {
-    ShowError(FileNotFoundMessage(PackageFile));
-    return false;
-  }
-  if (!FileExists(SetupDir + "\\Language.dll")) {
-    ShowError(FileNotFoundMessage(SetupDir + "\\Language.dll"));
-    return false;
-  }
-  TSetup* check = new TSetup();
-  Setup = check;
-  bool ok = false;
+  std::unique_ptr<TSetup> setup(new TSetup());
   try {
-    check->LoadSetup(ScriptFile, PackageFile);
-    uint8_t flags = check->Params.LoadFlags;
-    if (flags == 0)
-      ok = true;
-    else
-      ShowError(LoadFlagsMessage(flags, ScriptFile, PackageFile));
+    setup->LoadSetup(run.ScriptFile, run.PackageFile);
   } catch (const std::exception& e) {
     // A package that cannot be read at all (locked, vanished between the checks).
     ShowError(std::string(e.what()));
+    return false;
   }
-  Setup = nullptr;
-  delete check;
-  return ok;
+  const uint8_t flags = setup->Params.LoadFlags;
+  if (flags != 0) {
+    ShowError(LoadFlagsMessage(flags, run.ScriptFile, run.PackageFile));
+    return false;
+  }
+  run.Setup = std::move(setup);
+  return true;
 }
 
 }  // namespace
@@ -76,24 +75,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   // Program initialisation.
   InitMacroValues();
-  BDEPresent = DatabaseEnginePresent();
-  WizardResult = 0;
-  InstallPackagePlatform();
+  TRunState run;
+  run.BDEPresent = DatabaseEnginePresent();
+  run.WizardResult = 0;
 
-  std::string program = ModuleFileName();
-  SetupDir = ExtractFilePath(program);
-  if (!SetupDir.empty() && SetupDir.back() == '\\') SetupDir.pop_back();
-  ScriptFile = AnsiUpperCase(ChangeFileExt(program, ".iss"));
-  PackageFile = AnsiUpperCase(ChangeFileExt(program, ".pak"));
+  const std::string program = ModuleFileName();
+  run.SetupDir = ExtractFilePath(program);
+  if (!run.SetupDir.empty() && run.SetupDir.back() == '\\') run.SetupDir.pop_back();
+  run.ScriptFile = AnsiUpperCase(ChangeFileExt(program, ".iss"));
+  run.PackageFile = AnsiUpperCase(ChangeFileExt(program, ".pak"));
 
-  if (CheckInstallationSet()) {
-    Install = TInstall::Create(instance);
-    if (Install) {
-      MSG msg;
-      while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
+  if (CheckInstallationSet(run) && TInstall::Create(instance, run) != nullptr) {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
     }
   }
   ExitProcess(0);

@@ -242,13 +242,13 @@ int32_t TSectionItems::RequiredSpace() const {
   return static_cast<int32_t>(sum + 64u);
 }
 
-void TSectionItems::UpdateDiskSizes(const std::string& package) {
+void TSectionItems::UpdateDiskSizes(const std::string& package, TDriveGeometry geometry) {
   const std::string folder = MacroValue(TMacro::InstallDir);
   for (int32_t s = 0; s < Count(); ++s) {
     TSectionItem item;
     Get(s, item);
     // A package counts its sections in one byte; a longer list is never accepted.
-    item.DiskSize = SectionDiskSize(package, static_cast<uint8_t>(s), folder);
+    item.DiskSize = SectionDiskSize(package, static_cast<uint8_t>(s), folder, geometry);
     Put(s, item);
   }
 }

@@ -3,6 +3,8 @@
 // LoadSetup; the single-section readers taking a path parse it for themselves.
 #include "setup/script/Setup.h"
 
+#include "setup/package/Package.h"
+
 #include "setup/script/IniFile.h"
 #include "setup/script/LoadReport.h"
 #include "setup/script/Macros.h"
@@ -176,7 +178,13 @@ bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
   for (int32_t s = 0; s < Sections.Count(); ++s) {
     TSectionItem item;
     Sections.Get(s, item);
-    ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+    const TPackageSection entry = ReadSectionEntry(package, static_cast<uint8_t>(s));
+    item.FilesCount = entry.FilesCount;
+    item.Type = entry.Type;
+    item.InstMust = entry.InstMust;
+    item.InstInit = entry.InstInit;
+    item.Size = entry.Size;
+    item.DiskSize = 0;
     if (item.Type == kSectionDatabase) {
       Pages[kPageBDEDestination] = true;
       SetMacroValue(TMacro::BDEInstallDir, ExpandMacros(item.szDir));

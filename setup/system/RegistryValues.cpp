@@ -211,33 +211,6 @@ bool ParseTime(const std::string& text, const TimeFormat& format, double& result
 
 }  // namespace
 
-RegKeyPath ParseRegKey(const std::string& key) {
-  RegKeyPath path;
-  const std::string upper = UpperCase1250(key);
-  if (upper.compare(0, 4, "HKEY") != 0) return path;
-  path.Valid = true;
-  static const struct {
-    const char* prefix;
-    RegRoot root;
-  } kRoots[] = {
-      {"HKEY_CLASSES_ROOT", RegRoot::ClassesRoot},
-      {"HKEY_CURRENT_USER", RegRoot::CurrentUser},
-      {"HKEY_LOCAL_MACHINE", RegRoot::LocalMachine},
-      {"HKEY_USERS", RegRoot::Users},
-      {"HKEY_CURRENT_CONFIG", RegRoot::CurrentConfig},
-      {"HKEY_DYN_DATA", RegRoot::DynData},
-  };
-  for (const auto& entry : kRoots) {
-    if (upper.compare(0, std::strlen(entry.prefix), entry.prefix) == 0) {
-      path.Root = entry.root;
-      break;
-    }
-  }
-  const size_t slash = key.find('\\');
-  path.SubKey = slash == std::string::npos ? key : key.substr(slash + 1);
-  return path;
-}
-
 RegValueKind RegValueKindOf(uint8_t valueDataType) {
   switch (valueDataType) {
     case 1: return RegValueKind::Text;

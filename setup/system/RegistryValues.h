@@ -1,5 +1,4 @@
-// The portable half of the registry entries: how a script key names its root and sub-key,
-// and the conversions of a value's text into the typed data that is stored.
+// The portable half of the registry entries: the conversions of a value's text into the typed data that is stored.
 //
 // A conversion never fails: empty text is replaced by the conversion's default first, and
 // text that does not convert gives the default. Dates and times are day-count doubles:
@@ -12,21 +11,7 @@
 #include <cstdint>
 #include <string>
 
-enum class RegRoot : uint8_t {
-  ClassesRoot,
-  CurrentUser,
-  LocalMachine,
-  Users,
-  CurrentConfig,
-  DynData,
-};
-
-struct RegKeyPath {
-  bool Valid = false;                   // the key begins with "HKEY" (any case)
-  RegRoot Root = RegRoot::CurrentUser;  // from the prefix; unknown HKEY_ names: CurrentUser
-  std::string SubKey;                   // after the first backslash (the whole key without one)
-};
-RegKeyPath ParseRegKey(const std::string& key);
+// How a script key names its root and sub-key: ParseRegKey (setup/script/RegistryRoot.h).
 
 // What ValueDataType asks for; Other (0 and 7 and above) writes no value.
 enum class RegValueKind : uint8_t { Other, Text, Integer, Float, Boolean, Date, Time };

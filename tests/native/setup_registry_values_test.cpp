@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "setup/script/RegistryRoot.h"
 #include "setup/system/RegistryValues.h"
 
 namespace {
@@ -11,25 +12,25 @@ TEST(ParseRegKey, Table) {
   const struct {
     std::string key;
     bool valid;
-    RegRoot root;
+    TRegRoot root;
     std::string subKey;
   } cases[] = {
-      {"HKEY_LOCAL_MACHINE\\Software\\Firm", true, RegRoot::LocalMachine, "Software\\Firm"},
-      {"hkey_local_machine\\Software\\X", true, RegRoot::LocalMachine, "Software\\X"},
-      {"HKEY_CLASSES_ROOT\\.txt", true, RegRoot::ClassesRoot, ".txt"},
-      {"HKEY_CURRENT_USER\\A\\b", true, RegRoot::CurrentUser, "A\\b"},
-      {"HKEY_USERS\\.DEFAULT\\X", true, RegRoot::Users, ".DEFAULT\\X"},
-      {"HKEY_CURRENT_CONFIG\\X", true, RegRoot::CurrentConfig, "X"},
-      {"HKEY_DYN_DATA\\X", true, RegRoot::DynData, "X"},
-      {"HKEY_CURRENT_USER", true, RegRoot::CurrentUser, "HKEY_CURRENT_USER"},
-      {"HKEY_FOO\\Software\\X", true, RegRoot::CurrentUser, "Software\\X"},
-      {"HKEY_CURRENT_USER\\", true, RegRoot::CurrentUser, ""},
-      {"Software\\X", false, RegRoot::CurrentUser, ""},
-      {"", false, RegRoot::CurrentUser, ""},
-      {"HKE", false, RegRoot::CurrentUser, ""},
+      {"HKEY_LOCAL_MACHINE\\Software\\Firm", true, TRegRoot::LocalMachine, "Software\\Firm"},
+      {"hkey_local_machine\\Software\\X", true, TRegRoot::LocalMachine, "Software\\X"},
+      {"HKEY_CLASSES_ROOT\\.txt", true, TRegRoot::ClassesRoot, ".txt"},
+      {"HKEY_CURRENT_USER\\A\\b", true, TRegRoot::CurrentUser, "A\\b"},
+      {"HKEY_USERS\\.DEFAULT\\X", true, TRegRoot::Users, ".DEFAULT\\X"},
+      {"HKEY_CURRENT_CONFIG\\X", true, TRegRoot::CurrentConfig, "X"},
+      {"HKEY_DYN_DATA\\X", true, TRegRoot::DynData, "X"},
+      {"HKEY_CURRENT_USER", true, TRegRoot::CurrentUser, "HKEY_CURRENT_USER"},
+      {"HKEY_FOO\\Software\\X", true, TRegRoot::CurrentUser, "Software\\X"},
+      {"HKEY_CURRENT_USER\\", true, TRegRoot::CurrentUser, ""},
+      {"Software\\X", false, TRegRoot::CurrentUser, ""},
+      {"", false, TRegRoot::CurrentUser, ""},
+      {"HKE", false, TRegRoot::CurrentUser, ""},
   };
   for (const auto& c : cases) {
-    const RegKeyPath path = ParseRegKey(c.key);
+    const TRegKeyPath path = ParseRegKey(c.key);
     EXPECT_EQ(path.Valid, c.valid) << c.key;
     if (!c.valid) continue;
     EXPECT_EQ(path.Root, c.root) << c.key;

@@ -1,7 +1,7 @@
 // Restarting Windows at the end of the installation (the main window calls RestartWindows
 // when the user chose it), and which family of Windows this is.
 //
-// Windows only (Restart_win.cpp). The three system calls of a restart come through
+// The three system calls of a restart come through
 // TRestartSystem, so tests replace the reboot request by a function of their own instead
 // of restarting the machine.
 #pragma once

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "setup/package/Install.h"
+#include "setup/base/Error.h"
+#include "setup/install/Install.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ bool ExpandTextFile(const std::string& path,
   std::string text;
   {
     File in(std::fopen(path.c_str(), "rb"));
-    if (!in) throw InstallError("The file " + path + " cannot be read.");
+    if (!in) throw TSetupError("The file " + path + " cannot be read.");
     char buffer[16384];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) text.append(buffer, got);
-    if (std::ferror(in.get())) throw InstallError("The file " + path + " cannot be read.");
+    if (std::ferror(in.get())) throw TSetupError("The file " + path + " cannot be read.");
   }
   const std::vector<std::string> lines = SplitLines(text);
   if (lines.empty()) return false;
@@ -52,9 +53,9 @@ bool ExpandTextFile(const std::string& path,
     out += "\r\n";
   }
   File f(std::fopen(path.c_str(), "wb"));
-  if (!f) throw InstallError("The file " + path + " cannot be written.");
+  if (!f) throw TSetupError("The file " + path + " cannot be written.");
   const bool ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
   if (std::fclose(f.release()) != 0 || !ok)
-    throw InstallError("The file " + path + " cannot be written (is the disk full?).");
+    throw TSetupError("The file " + path + " cannot be written (is the disk full?).");
   return true;
 }
