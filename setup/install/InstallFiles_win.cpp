@@ -29,18 +29,18 @@ Fn LookUp(HMODULE module, const char* name) {
 
 // The version-information functions, from version.dll in the system folder. Loaded once on
 // first use and released when the program ends.
-class VersionApi {
+class TVersionApi {
  public:
   using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
   using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
   using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
 
-  static const VersionApi& Get() {
-    static VersionApi api;
+  static const TVersionApi& Get() {
+    static TVersionApi api;
     return api;
   }
-  VersionApi(const VersionApi&) = delete;
-  VersionApi& operator=(const VersionApi&) = delete;
+  TVersionApi(const TVersionApi&) = delete;
+  TVersionApi& operator=(const TVersionApi&) = delete;
 
   bool Ready() const { return size != nullptr && info != nullptr && query != nullptr; }
 
@@ -49,7 +49,7 @@ class VersionApi {
   QueryFn query = nullptr;
 
  private:
-  VersionApi() {
+  TVersionApi() {
     char dir[MAX_PATH];
     const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
@@ -71,7 +71,7 @@ std::string BoundedText(const void* p, UINT len) {
   return std::string(s, n);
 }
 
-std::string QueryString(const VersionApi& api, const void* block, const std::string& name) {
+std::string QueryString(const TVersionApi& api, const void* block, const std::string& name) {
   void* value = nullptr;
   UINT len = 0;
   if (!api.query(block, name.c_str(), &value, &len) || value == nullptr || len == 0)
@@ -91,7 +91,7 @@ bool CreateFolderChain(const std::string& folder, std::vector<std::string>& crea
 void ReadFileInfo(const std::string& path, TFileInfo& info) {
   info.HasTranslation = false;
   if (!FileExists(path)) return;
-  const VersionApi& api = VersionApi::Get();
+  const TVersionApi& api = TVersionApi::Get();
   if (!api.Ready()) return;
   DWORD handle = 0;
   const DWORD size = api.size(path.c_str(), &handle);

@@ -5,7 +5,7 @@
 // existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
 // holds that name; a copy when it cannot be renamed), the new file is extracted, expanded
 // (type 16) and stamped, the versions are compared, and the set-aside file becomes the
-// backup, is deleted (backups off) or goes back (refused conflict). An AsideGuard puts the
+// backup, is deleted (backups off) or goes back (refused conflict). A TAsideGuard puts the
 // user's file back under its own name whenever the step ends without installing the new
 // file, an exception included, so no path loses it.
 //
@@ -37,9 +37,9 @@ std::string Expanded(const TInstallEnv& env, const std::string& text) {
 }
 
 // The user's file while the new one is written under its name.
-class AsideGuard {
+class TAsideGuard {
  public:
-  explicit AsideGuard(const std::string& target) : target_(target) {}
+  explicit TAsideGuard(const std::string& target) : target_(target) {}
   // Sets the existing target aside (nothing happens when it is not a file).
   void SetAside(const std::string& folder, const std::string& name) {
     const std::string& target = target_;
@@ -64,9 +64,9 @@ class AsideGuard {
                        " cannot be replaced: it cannot be set aside while the new file is "
                        "written.");
   }
-  ~AsideGuard() { Restore(); }
-  AsideGuard(const AsideGuard&) = delete;
-  AsideGuard& operator=(const AsideGuard&) = delete;
+  ~TAsideGuard() { Restore(); }
+  TAsideGuard(const TAsideGuard&) = delete;
+  TAsideGuard& operator=(const TAsideGuard&) = delete;
 
   bool Active() const { return !path_.empty(); }
   const std::string& Path() const { return path_; }
@@ -87,34 +87,34 @@ class AsideGuard {
   std::string path_;
 };
 
-struct Counters {
-  TUninstallLog* log;
-  std::string files;
-  std::string filesBDE;
-  int count = 0;
-  int countBDE = 0;
+struct TCounters {
+  TUninstallLog* Log;
+  std::string Files;
+  std::string FilesBDE;
+  int Count = 0;
+  int CountBDE = 0;
 };
 
-void Record(Counters& c, uint8_t type, const std::string& target, const std::string& backup) {
+void Record(TCounters& c, uint8_t type, const std::string& target, const std::string& backup) {
   std::string section;
   int n = 0;
   if (type == kSectionOrdinary || type == kSectionUninstall || type == kSectionText ||
       type == kSectionUserScript) {
-    section = c.files;
-    n = ++c.count;
+    section = c.Files;
+    n = ++c.Count;
   } else if (type == kSectionDatabase) {
-    section = c.filesBDE;
-    n = ++c.countBDE;
+    section = c.FilesBDE;
+    n = ++c.CountBDE;
   } else {
     return;
   }
   const std::string key = "UnFile" + std::to_string(n);
-  c.log->WriteString(section, key + "Path", target);
-  c.log->WriteString(section, key + "BackUp", backup);
+  c.Log->WriteString(section, key + "Path", target);
+  c.Log->WriteString(section, key + "BackUp", backup);
 }
 
 void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
-                 const TInstallEnv& env, bool keepBackups, Counters& counters) {
+                 const TInstallEnv& env, bool keepBackups, TCounters& counters) {
   // The creation time is set by the handle that writes the file.
   const SYSTEMTIME created = ToSystemTime(env.Start);
   TWin32Sink sink(&created);
@@ -127,7 +127,7 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
   }
   const std::string target = folder + "\\" + name;
   std::string backup = BackupFolder(env);
-  AsideGuard aside(target);
+  TAsideGuard aside(target);
 
   // A text section's file is written once more by the expansion and is stamped again after
   // it. The first attempt only creates a new file, so the common case (nothing there yet)
@@ -211,12 +211,12 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
   WriteUninstallHead(sections, env, logPath, "UnDir");
 
   TUninstallLog log(logPath);
-  Counters c{&log, filesSection, filesSection + "BDE"};
-  log.WriteInteger(c.files, "UnFiles", 0);
-  log.WriteInteger(c.filesBDE, "UnFiles", 0);
+  TCounters c{&log, filesSection, filesSection + "BDE"};
+  log.WriteInteger(c.Files, "UnFiles", 0);
+  log.WriteInteger(c.FilesBDE, "UnFiles", 0);
   auto writeCounters = [&] {
-    log.WriteInteger(c.files, "UnFiles", c.count);
-    log.WriteInteger(c.filesBDE, "UnFiles", c.countBDE);
+    log.WriteInteger(c.Files, "UnFiles", c.Count);
+    log.WriteInteger(c.FilesBDE, "UnFiles", c.CountBDE);
     log.Close();
   };
   try {

@@ -12,12 +12,12 @@
 
 namespace {
 
-struct FileCloser {
+struct TFileCloser {
   void operator()(std::FILE* f) const {
     if (f != nullptr) std::fclose(f);
   }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ bool ExpandTextFile(const std::string& path,
                     const std::function<std::string(const std::string&)>& expand) {
   std::string text;
   {
-    File in(std::fopen(path.c_str(), "rb"));
+    TFile in(std::fopen(path.c_str(), "rb"));
     if (!in) throw TSetupError("The file " + path + " cannot be read.");
     char buffer[16384];
     size_t got;
@@ -52,7 +52,7 @@ bool ExpandTextFile(const std::string& path,
     out += expand ? expand(line) : line;
     out += "\r\n";
   }
-  File f(std::fopen(path.c_str(), "wb"));
+  TFile f(std::fopen(path.c_str(), "wb"));
   if (!f) throw TSetupError("The file " + path + " cannot be written.");
   const bool ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
   if (std::fclose(f.release()) != 0 || !ok)

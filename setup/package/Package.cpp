@@ -16,13 +16,13 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
 }
 
-struct Cluster {
+struct TCluster {
   bool known = false;
   uint64_t bytes = 0;  // bytes per cluster
 };
 
-Cluster MeasureDrive(const std::string& path, TDriveGeometry geometry) {
-  Cluster c;
+TCluster MeasureDrive(const std::string& path, TDriveGeometry geometry) {
+  TCluster c;
   // Only paths that begin with a drive letter can be measured; "\\server" fails the query.
   if (path.empty() || geometry == nullptr) return c;
   const std::string root = std::string(1, path[0]) + ":\\";
@@ -34,7 +34,7 @@ Cluster MeasureDrive(const std::string& path, TDriveGeometry geometry) {
   return c;
 }
 
-int32_t RoundToCluster(int32_t size, const Cluster& c) {
+int32_t RoundToCluster(int32_t size, const TCluster& c) {
   if (!c.known || size <= 0) return size;
   // A cluster larger than INT32_MAX rounds every non-empty file past the 32-bit range.
   if (c.bytes > uint64_t{INT32_MAX}) return INT32_MAX;
@@ -45,7 +45,7 @@ int32_t RoundToCluster(int32_t size, const Cluster& c) {
 
 // Sum of the sizes of section s's files, each rounded to the cluster c. The section's
 // slice of the file table is read in chunks, so a section of 65535 files costs a few reads.
-int32_t SumSection(const std::string& path, uint8_t section, const Cluster& c) {
+int32_t SumSection(const std::string& path, uint8_t section, const TCluster& c) {
   TPackageFile pkg(path);
   const uint8_t count = pkg.SectionCount();
   if (section >= count) throw PackageDamaged(path, "it has no section " + std::to_string(section));
@@ -112,7 +112,7 @@ uint16_t SectionFileCount(const std::string& path, uint8_t section) {
 }
 
 int32_t SectionSize(const std::string& path, uint8_t section) {
-  return SumSection(path, section, Cluster{});
+  return SumSection(path, section, TCluster{});
 }
 
 int32_t SectionDiskSize(const std::string& path, uint8_t section, const std::string& folder,

@@ -72,13 +72,13 @@ std::string ReplaceAll(const std::string& text, const std::string& name, const s
   size_t barrier = 0;  // a match must start at or after this output position
 
   // Input still to read: the text, and values pushed in front of it.
-  struct Pending {
+  struct TPending {
     const std::string* source;
     size_t pos;
   };
-  std::vector<Pending> input{{&text, 0}};
+  std::vector<TPending> input{{&text, 0}};
   while (!input.empty()) {
-    Pending& top = input.back();
+    TPending& top = input.back();
     const std::string& source = *top.source;
     if (top.pos == source.size()) {
       input.pop_back();
@@ -106,7 +106,7 @@ std::string ReplaceAll(const std::string& text, const std::string& name, const s
       barrier = out.size();
     } else {
       --budget;
-      if (!value.empty()) input.push_back(Pending{&value, 0});  // top is not used after this
+      if (!value.empty()) input.push_back(TPending{&value, 0});  // top is not used after this
     }
   }
   return out;

@@ -12,11 +12,11 @@
 namespace {
 
 // The page switches read from "Dialogs": page code and key.
-struct PageKey {
+struct TPageKey {
   uint8_t page;
   const char* key;
 };
-constexpr PageKey kPageKeys[] = {
+constexpr TPageKey kPageKeys[] = {
     {kPageWelcomeImage, "Welcome_Image"},
     {kPageWelcomeMessages, "Welcome_Messages"},
     {kPageLicense, "Software_License_Agreement"},
@@ -135,7 +135,7 @@ bool TSetup::ReadDialogs(const std::string& script, const std::string& section) 
 }
 
 bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {
-  for (const PageKey& k : kPageKeys) Pages[k.page] = ini.ReadBool(section, k.key, false);
+  for (const TPageKey& k : kPageKeys) Pages[k.page] = ini.ReadBool(section, k.key, false);
   return true;
 }
 

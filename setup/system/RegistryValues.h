@@ -14,29 +14,29 @@
 // How a script key names its root and sub-key: ParseRegKey (setup/script/RegistryRoot.h).
 
 // What ValueDataType asks for; Other (0 and 7 and above) writes no value.
-enum class RegValueKind : uint8_t { Other, Text, Integer, Float, Boolean, Date, Time };
-RegValueKind RegValueKindOf(uint8_t valueDataType);
+enum class TRegValueKind : uint8_t { Other, Text, Integer, Float, Boolean, Date, Time };
+TRegValueKind RegValueKindOf(uint8_t valueDataType);
 
 int32_t TextToInt(const std::string& text);
 double TextToFloat(const std::string& text, char decimalSeparator);
 bool TextToBool(const std::string& text);
 
-enum class DateOrder : uint8_t { DayMonthYear, MonthDayYear, YearMonthDay };
-struct DateFormat {
-  DateOrder Order = DateOrder::DayMonthYear;
+enum class TDateOrder : uint8_t { DayMonthYear, MonthDayYear, YearMonthDay };
+struct TDateFormat {
+  TDateOrder Order = TDateOrder::DayMonthYear;
   char Separator = '.';
   int CurrentYear = 2000;  // completes a date without a year, and places two-digit years
 };
-struct TimeFormat {
+struct TTimeFormat {
   char Separator = ':';
   std::string AmDesignator = "AM";
   std::string PmDesignator = "PM";
 };
 // The short date format's letters (for example "d.M.yyyy") give the order and separator.
-DateFormat DateFormatFromPattern(const std::string& shortDatePattern, int currentYear);
+TDateFormat DateFormatFromPattern(const std::string& shortDatePattern, int currentYear);
 
-double TextToDate(const std::string& text, const DateFormat& format);
-double TextToTime(const std::string& text, const TimeFormat& format);
+double TextToDate(const std::string& text, const TDateFormat& format);
+double TextToTime(const std::string& text, const TTimeFormat& format);
 
 // Day count of a calendar date (1 January 1 to 31 December 9999); false when the date does
 // not exist.

@@ -67,7 +67,7 @@ double TextToDate(const std::string& text) {
 }
 
 double TextToTime(const std::string& text) {
-  TimeFormat format;
+  TTimeFormat format;
   format.Separator = LocaleText(LOCALE_STIME, ":")[0];
   format.AmDesignator = LocaleText(LOCALE_S1159, "");
   format.PmDesignator = LocaleText(LOCALE_S2359, "");
@@ -91,26 +91,26 @@ bool WriteRegItem(const TRegItem& item) {
   }
 
   switch (RegValueKindOf(item.ValueDataType)) {
-    case RegValueKind::Text:
+    case TRegValueKind::Text:
       SetValue(key.Get(), item.ValueName, REG_SZ, item.ValueData.c_str(),
                static_cast<DWORD>(item.ValueData.size() + 1));
       break;
-    case RegValueKind::Integer:
+    case TRegValueKind::Integer:
       SetDword(key.Get(), item.ValueName, static_cast<uint32_t>(TextToInt(item.ValueData)));
       break;
-    case RegValueKind::Float:
+    case TRegValueKind::Float:
       SetDouble(key.Get(), item.ValueName, TextToFloat(item.ValueData));
       break;
-    case RegValueKind::Boolean:
+    case TRegValueKind::Boolean:
       SetDword(key.Get(), item.ValueName, TextToBool(item.ValueData) ? 1 : 0);
       break;
-    case RegValueKind::Date:
+    case TRegValueKind::Date:
       SetDouble(key.Get(), item.ValueName, TextToDate(item.ValueData));
       break;
-    case RegValueKind::Time:
+    case TRegValueKind::Time:
       SetDouble(key.Get(), item.ValueName, TextToTime(item.ValueData));
       break;
-    case RegValueKind::Other:
+    case TRegValueKind::Other:
       break;
   }
   return created;

@@ -45,12 +45,12 @@ const TRestartSystem& RealRestartSystem() {
 }
 
 void RestartWindows(const TRestartSystem& system) {
-  if (system.platformKind() == 4) {
-    system.setShutdownPrivilege(true);
-    system.exitWindows(EWX_REBOOT, 0);
-    system.setShutdownPrivilege(false);
+  if (system.PlatformKind() == 4) {
+    system.SetShutdownPrivilege(true);
+    system.RequestReboot(EWX_REBOOT, 0);
+    system.SetShutdownPrivilege(false);
   } else {
-    system.exitWindows(EWX_REBOOT, 0);
+    system.RequestReboot(EWX_REBOOT, 0);
   }
 }
 

@@ -15,9 +15,9 @@ int PlatformKind();
 void SetShutdownPrivilege(bool enable);
 
 struct TRestartSystem {
-  int (*platformKind)();
-  void (*setShutdownPrivilege)(bool enable);
-  bool (*exitWindows)(uint32_t flags, uint32_t reason);  // the reboot request
+  int (*PlatformKind)();
+  void (*SetShutdownPrivilege)(bool enable);
+  bool (*RequestReboot)(uint32_t flags, uint32_t reason);  // the reboot request
 };
 // The real calls: PlatformKind, SetShutdownPrivilege and ExitWindowsEx.
 const TRestartSystem& RealRestartSystem();

@@ -190,8 +190,8 @@ TEST(Restart, Windows95FamilyOnlyAsksForTheReboot) {
 TEST(Restart, RealSystemPartsAreThePlatformsOwn) {
   EXPECT_EQ(PlatformKind(), 4);  // wine reports the NT family
   const TRestartSystem& real = RealRestartSystem();
-  EXPECT_EQ(real.platformKind, &PlatformKind);
-  EXPECT_EQ(real.setShutdownPrivilege, &SetShutdownPrivilege);
+  EXPECT_EQ(real.PlatformKind, &PlatformKind);
+  EXPECT_EQ(real.SetShutdownPrivilege, &SetShutdownPrivilege);
 }
 
 bool ShutdownPrivilegeEnabled() {
