@@ -61,7 +61,7 @@ ToolStatus ExtractPackage(const std::string& package, const std::string& destDir
         if (ExtractPackedFile(package, folder, file).empty()) skipped.push_back(std::to_string(file));
       }
     }
-  } catch (const PackageError& e) {
+  } catch (const TSetupError& e) {
     return ToolStatus::Error(e.what());
   }
   if (!skipped.empty()) {
@@ -87,8 +87,7 @@ ToolStatus ListPackage(const std::string& package, std::FILE* out) {
   try {
     int32_t file = 0;
     for (unsigned s = 0; s < head.SectionCount; ++s) {
-      TSectionItem item;
-      ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+      const TPackageSection item = ReadSectionEntry(package, static_cast<uint8_t>(s));
       std::fprintf(out, "section %u: type %u, InstMust %d, InstInit %d, %d files, %d bytes\n", s,
                    item.Type, item.InstMust ? 1 : 0, item.InstInit ? 1 : 0, item.FilesCount, item.Size);
       for (int k = 0; k < item.FilesCount; ++k, ++file) {
@@ -99,7 +98,7 @@ ToolStatus ListPackage(const std::string& package, std::FILE* out) {
                      name.empty() ? "(no data)" : name.c_str(), size, offset);
       }
     }
-  } catch (const PackageError& e) {
+  } catch (const TSetupError& e) {
     return ToolStatus::Error(e.what());
   }
   return ToolStatus::Ok();

@@ -1,7 +1,7 @@
 // Restarting Windows at the end of the installation (the main window calls RestartWindows
 // when the user chose it), and which family of Windows this is.
 //
-// Windows only (Restart_win.cpp). The three system calls of a restart come through
+// The three system calls of a restart come through
 // TRestartSystem, so tests replace the reboot request by a function of their own instead
 // of restarting the machine.
 #pragma once
@@ -15,9 +15,9 @@ int PlatformKind();
 void SetShutdownPrivilege(bool enable);
 
 struct TRestartSystem {
-  int (*platformKind)();
-  void (*setShutdownPrivilege)(bool enable);
-  bool (*exitWindows)(uint32_t flags, uint32_t reason);  // the reboot request
+  int (*PlatformKind)();
+  void (*SetShutdownPrivilege)(bool enable);
+  bool (*RequestReboot)(uint32_t flags, uint32_t reason);  // the reboot request
 };
 // The real calls: PlatformKind, SetShutdownPrivilege and ExitWindowsEx.
 const TRestartSystem& RealRestartSystem();

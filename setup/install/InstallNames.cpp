@@ -5,9 +5,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "setup/package/Install.h"
-
-TVersionConflict VersionConflict;
+#include "setup/install/Install.h"
 
 std::vector<std::string> FolderChainSteps(const std::string& folder) {
   // The root is never created: "C:" of C:\A, "\\server\share" of a network path.

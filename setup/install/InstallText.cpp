@@ -7,16 +7,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "setup/package/Install.h"
+#include "setup/base/Error.h"
+#include "setup/install/Install.h"
 
 namespace {
 
-struct FileCloser {
+struct TFileCloser {
   void operator()(std::FILE* f) const {
     if (f != nullptr) std::fclose(f);
   }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 }  // namespace
 
@@ -37,12 +38,12 @@ bool ExpandTextFile(const std::string& path,
                     const std::function<std::string(const std::string&)>& expand) {
   std::string text;
   {
-    File in(std::fopen(path.c_str(), "rb"));
-    if (!in) throw InstallError("The file " + path + " cannot be read.");
+    TFile in(std::fopen(path.c_str(), "rb"));
+    if (!in) throw TSetupError("The file " + path + " cannot be read.");
     char buffer[16384];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) text.append(buffer, got);
-    if (std::ferror(in.get())) throw InstallError("The file " + path + " cannot be read.");
+    if (std::ferror(in.get())) throw TSetupError("The file " + path + " cannot be read.");
   }
   const std::vector<std::string> lines = SplitLines(text);
   if (lines.empty()) return false;
@@ -51,10 +52,10 @@ bool ExpandTextFile(const std::string& path,
     out += expand ? expand(line) : line;
     out += "\r\n";
   }
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) throw InstallError("The file " + path + " cannot be written.");
+  TFile f(std::fopen(path.c_str(), "wb"));
+  if (!f) throw TSetupError("The file " + path + " cannot be written.");
   const bool ok = std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
   if (std::fclose(f.release()) != 0 || !ok)
-    throw InstallError("The file " + path + " cannot be written (is the disk full?).");
+    throw TSetupError("The file " + path + " cannot be written (is the disk full?).");
   return true;
 }

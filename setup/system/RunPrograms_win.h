@@ -1,13 +1,14 @@
 // Programs of the script's "Last Running" section, started as the last installation action.
-// TRunItems::RunItems (ItemLists.h) starts each entry; a program that cannot be started is
-// skipped without a message.
+// RunItems starts each entry; a program that cannot be started is skipped without a message.
 //
-// Windows only (RunPrograms_win.cpp); the command line is built by BuildCommandLine
+// The command line is built by BuildCommandLine
 // (CommandLine.h): every part in double quotes, a document preceded by its program.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "setup/script/ItemLists.h"
 
 constexpr int32_t kProcessStillActive = 259;  // exit code of a process that has not ended
 constexpr int32_t kProcessNotStarted = -1;
@@ -20,3 +21,6 @@ int32_t StartProcess(const std::string& line, int32_t show, bool wait);
 
 // StartProcess (BuildCommandLine (line), show, wait) != kProcessNotStarted.
 bool RunProgram(const std::string& line, int32_t show, bool wait);
+
+// Starts the programs of list (macros expanded); true when the list had entries.
+bool RunItems(const TRunItems& list);

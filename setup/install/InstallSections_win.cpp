@@ -1,11 +1,11 @@
 // WriteUninstallHead and InstallSections: the folders, the log's head and every file of the
-// selected sections, with version conflicts asked through the main window and backups.
+// selected sections, with version conflicts asked through the environment and backups.
 //
 // Per file: the new file is created only when nothing lies under its name; otherwise the
 // existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
 // holds that name; a copy when it cannot be renamed), the new file is extracted, expanded
 // (type 16) and stamped, the versions are compared, and the set-aside file becomes the
-// backup, is deleted (backups off) or goes back (refused conflict). An AsideGuard puts the
+// backup, is deleted (backups off) or goes back (refused conflict). A TAsideGuard puts the
 // user's file back under its own name whenever the step ends without installing the new
 // file, an exception included, so no path loses it.
 //
@@ -18,22 +18,15 @@
 #include <climits>
 #include <memory>
 
-#include "setup/app/Globals.h"
-#include "setup/package/Install.h"
-#include "setup/package/InstallExtract.h"
-#include "setup/package/Package.h"
+#include "setup/base/Error.h"
+#include "setup/base/Files_win.h"
+#include "setup/install/Install_win.h"
+#include "setup/package/PackageExtract.h"
+#include "setup/package/PackageSink_win.h"
+#include "setup/script/Macros_win.h"
 #include "setup/system/UninstallLog.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::string BackupFolder(const TInstallEnv& env) {
   return env.Expand ? env.Expand("<InstallDir>\\BackUp") : std::string("\\BackUp");
@@ -44,17 +37,17 @@ std::string Expanded(const TInstallEnv& env, const std::string& text) {
 }
 
 // The user's file while the new one is written under its name.
-class AsideGuard {
+class TAsideGuard {
  public:
-  explicit AsideGuard(const std::string& target) : target_(target) {}
+  explicit TAsideGuard(const std::string& target) : target_(target) {}
   // Sets the existing target aside (nothing happens when it is not a file).
   void SetAside(const std::string& folder, const std::string& name) {
     const std::string& target = target_;
-    if (!IsFile(target)) return;
+    if (!FileExists(target)) return;
     // The first free aside name; a stray file under "IVI_name" is left alone.
     for (unsigned n = 0; n < 10000; ++n) {
       const std::string aside = AsideName(folder, name, n);
-      if (Exists(aside)) continue;
+      if (PathExists(aside)) continue;
       if (MoveFileA(target.c_str(), aside.c_str())) {
         path_ = aside;
         return;
@@ -67,13 +60,13 @@ class AsideGuard {
       }
       break;
     }
-    throw InstallError("The file " + target +
+    throw TSetupError("The file " + target +
                        " cannot be replaced: it cannot be set aside while the new file is "
                        "written.");
   }
-  ~AsideGuard() { Restore(); }
-  AsideGuard(const AsideGuard&) = delete;
-  AsideGuard& operator=(const AsideGuard&) = delete;
+  ~TAsideGuard() { Restore(); }
+  TAsideGuard(const TAsideGuard&) = delete;
+  TAsideGuard& operator=(const TAsideGuard&) = delete;
 
   bool Active() const { return !path_.empty(); }
   const std::string& Path() const { return path_; }
@@ -81,7 +74,7 @@ class AsideGuard {
   // False when it stays under its aside name.
   bool Restore() {
     if (path_.empty()) return true;
-    if (IsFile(target_)) DeleteFileA(target_.c_str());
+    if (FileExists(target_)) DeleteFileA(target_.c_str());
     if (!MoveFileA(path_.c_str(), target_.c_str())) return false;
     path_.clear();
     return true;
@@ -94,53 +87,57 @@ class AsideGuard {
   std::string path_;
 };
 
-struct Counters {
-  TUninstallLog* log;
-  std::string files;
-  std::string filesBDE;
-  int count = 0;
-  int countBDE = 0;
+struct TCounters {
+  TUninstallLog* Log;
+  std::string Files;
+  std::string FilesBDE;
+  int Count = 0;
+  int CountBDE = 0;
 };
 
-void Record(Counters& c, uint8_t type, const std::string& target, const std::string& backup) {
+void Record(TCounters& c, uint8_t type, const std::string& target, const std::string& backup) {
   std::string section;
   int n = 0;
   if (type == kSectionOrdinary || type == kSectionUninstall || type == kSectionText ||
       type == kSectionUserScript) {
-    section = c.files;
-    n = ++c.count;
+    section = c.Files;
+    n = ++c.Count;
   } else if (type == kSectionDatabase) {
-    section = c.filesBDE;
-    n = ++c.countBDE;
+    section = c.FilesBDE;
+    n = ++c.CountBDE;
   } else {
     return;
   }
   const std::string key = "UnFile" + std::to_string(n);
-  c.log->WriteString(section, key + "Path", target);
-  c.log->WriteString(section, key + "BackUp", backup);
+  c.Log->WriteString(section, key + "Path", target);
+  c.Log->WriteString(section, key + "BackUp", backup);
 }
 
 void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
-                 const TInstallEnv& env, bool keepBackups, Counters& counters) {
+                 const TInstallEnv& env, bool keepBackups, TCounters& counters) {
+  // The creation time is set by the handle that writes the file.
+  const SYSTEMTIME created = ToSystemTime(env.Start);
+  TWin32Sink sink(&created);
+  TExtractTarget into{folder, &sink, env.Progress};
   const std::string name = package.StoredName(f);
   if (name.empty()) {
     // No record: the reader writes nothing (it still reports the empty file).
-    package.Extract(f, folder);
+    package.Extract(f, into);
     return;
   }
   const std::string target = folder + "\\" + name;
   std::string backup = BackupFolder(env);
-  AsideGuard aside(target);
+  TAsideGuard aside(target);
 
-  // The creation time is set by the handle that writes the file; a text section's file is
-  // written once more by the expansion and is stamped again after it. The first attempt
-  // only creates a new file, so the common case (nothing there yet) costs no extra look-up;
-  // an existing file is set aside first and the file extracted again.
-  bool existed = false;
-  std::string written = package.Extract(f, folder, &env.Start, true, &existed);
-  if (existed) {
+  // A text section's file is written once more by the expansion and is stamped again after
+  // it. The first attempt only creates a new file, so the common case (nothing there yet)
+  // costs no extra look-up; an existing file is set aside first and the file extracted again.
+  into.OnlyNew = true;
+  std::string written = package.Extract(f, into);
+  if (into.Existed) {
     aside.SetAside(folder, name);
-    written = package.Extract(f, folder, &env.Start);
+    into.OnlyNew = false;
+    written = package.Extract(f, into);
   }
   if (written.empty()) return;  // the guard puts the user's file back
   if (type == kSectionText) {
@@ -156,11 +153,11 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
         VersionGreater(oldInfo.VersionNumbers, newInfo.VersionNumbers)) {
       TFileInfo asked;
       ReadFileInfo(aside.Path(), asked);
-      VersionConflict.FileName = name;
-      VersionConflict.Description = asked.FileDescription;
-      VersionConflict.Version = asked.FileVersion;
-      const LRESULT answer =
-          MainWindowHandle != nullptr ? SendMessageA(MainWindowHandle, WM_CONFLICT, 0, 0) : 0;
+      TVersionConflict conflict;
+      conflict.FileName = name;
+      conflict.Description = asked.FileDescription;
+      conflict.Version = asked.FileVersion;
+      const int answer = env.AskConflict ? env.AskConflict(conflict) : 0;
       // 1 keeps the file on disk. Should it not go back (the new file cannot be
       // removed), the new file stays installed and the old one is kept as its backup.
       if (answer == 1 && aside.Restore()) return;
@@ -203,7 +200,8 @@ void WriteUninstallHead(const std::vector<TSectionItem>& sections, const TInstal
     for (size_t n = 0; n < created.size(); ++n)
       log.WriteString(dirSection, "UnDir" + std::to_string(n + 1), created[n]);
   }
-  CopyProgress.TotalSize = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  if (env.Progress != nullptr)
+    env.Progress->Record.TotalSize = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
@@ -213,12 +211,12 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
   WriteUninstallHead(sections, env, logPath, "UnDir");
 
   TUninstallLog log(logPath);
-  Counters c{&log, filesSection, filesSection + "BDE"};
-  log.WriteInteger(c.files, "UnFiles", 0);
-  log.WriteInteger(c.filesBDE, "UnFiles", 0);
+  TCounters c{&log, filesSection, filesSection + "BDE"};
+  log.WriteInteger(c.Files, "UnFiles", 0);
+  log.WriteInteger(c.FilesBDE, "UnFiles", 0);
   auto writeCounters = [&] {
-    log.WriteInteger(c.files, "UnFiles", c.count);
-    log.WriteInteger(c.filesBDE, "UnFiles", c.countBDE);
+    log.WriteInteger(c.Files, "UnFiles", c.Count);
+    log.WriteInteger(c.FilesBDE, "UnFiles", c.CountBDE);
     log.Close();
   };
   try {

@@ -1,10 +1,9 @@
 // The program group of the script's "Program Manager" section, created by sending the
 // program manager's DDE command strings to the shell (service and topic "PROGMAN") through
 // the DDE management library; and the list of existing program folders for the wizard.
-// TGroupItems::ApplyGroupItems (ItemLists.h) drives it and records the group's name in the
-// uninstall log.
+// ApplyGroupItems drives it and records the group's name in the uninstall log.
 //
-// Windows only (ProgramGroup_win.cpp). Runs on the main thread: the waits between commands
+// Runs on the main thread: the waits between commands
 // pump the thread's window messages, so the main window keeps painting while the shell
 // works. Failures of the conversation or of a command are silent: without a server every
 // command returns false at once.
@@ -15,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+#include "setup/script/ItemLists.h"
 
 // The DDE service and topic of the program manager: "PROGMAN", the shell's server. Tests
 // point it at a server of their own.
@@ -64,3 +65,8 @@ bool CreateProgramGroup(const std::string& group, const std::vector<std::string>
 // attributes are exactly "directory" and whose names do not begin with a full stop) in the
 // order of enumeration.
 void ListProgramFolders(std::vector<std::string>& names);
+
+// Creates the program group of list and its items whose programs exist (macros expanded)
+// and records the group's name in the uninstall log's section; true when the list had items.
+bool ApplyGroupItems(const TGroupItems& list, const std::string& logPath,
+                     const std::string& logSection);

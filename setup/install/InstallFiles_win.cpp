@@ -9,19 +9,12 @@
 #include <cstring>
 #include <memory>
 
-#include "setup/package/Install.h"
-#include "setup/package/InstallTime_win.h"
+#include "setup/base/Files_win.h"
+#include "setup/base/Handles_win.h"
+#include "setup/install/Install_win.h"
+#include "setup/script/Macros_win.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // GetProcAddress gives a generic pointer; copying its bytes into the typed pointer avoids a
 // cast between function-pointer types.
@@ -36,21 +29,18 @@ Fn LookUp(HMODULE module, const char* name) {
 
 // The version-information functions, from version.dll in the system folder. Loaded once on
 // first use and released when the program ends.
-class VersionApi {
+class TVersionApi {
  public:
   using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
   using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
   using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
 
-  static const VersionApi& Get() {
-    static VersionApi api;
+  static const TVersionApi& Get() {
+    static TVersionApi api;
     return api;
   }
-  ~VersionApi() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  VersionApi(const VersionApi&) = delete;
-  VersionApi& operator=(const VersionApi&) = delete;
+  TVersionApi(const TVersionApi&) = delete;
+  TVersionApi& operator=(const TVersionApi&) = delete;
 
   bool Ready() const { return size != nullptr && info != nullptr && query != nullptr; }
 
@@ -59,18 +49,18 @@ class VersionApi {
   QueryFn query = nullptr;
 
  private:
-  VersionApi() {
+  TVersionApi() {
     char dir[MAX_PATH];
     const UINT n = GetSystemDirectoryA(dir, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
     std::string path(dir, n);
     if (path.back() != '\\') path += '\\';
-    module_ = LoadLibraryA((path + "version.dll").c_str());
-    size = LookUp<SizeFn>(module_, "GetFileVersionInfoSizeA");
-    info = LookUp<InfoFn>(module_, "GetFileVersionInfoA");
-    query = LookUp<QueryFn>(module_, "VerQueryValueA");
+    module_.Reset(LoadLibraryA((path + "version.dll").c_str()));
+    size = LookUp<SizeFn>(module_.Get(), "GetFileVersionInfoSizeA");
+    info = LookUp<InfoFn>(module_.Get(), "GetFileVersionInfoA");
+    query = LookUp<QueryFn>(module_.Get(), "VerQueryValueA");
   }
-  HMODULE module_ = nullptr;
+  TModule module_;
 };
 
 // Text up to the first zero byte, never past len bytes.
@@ -81,7 +71,7 @@ std::string BoundedText(const void* p, UINT len) {
   return std::string(s, n);
 }
 
-std::string QueryString(const VersionApi& api, const void* block, const std::string& name) {
+std::string QueryString(const TVersionApi& api, const void* block, const std::string& name) {
   void* value = nullptr;
   UINT len = 0;
   if (!api.query(block, name.c_str(), &value, &len) || value == nullptr || len == 0)
@@ -100,8 +90,8 @@ bool CreateFolderChain(const std::string& folder, std::vector<std::string>& crea
 
 void ReadFileInfo(const std::string& path, TFileInfo& info) {
   info.HasTranslation = false;
-  if (!IsFile(path)) return;
-  const VersionApi& api = VersionApi::Get();
+  if (!FileExists(path)) return;
+  const TVersionApi& api = TVersionApi::Get();
   if (!api.Ready()) return;
   DWORD handle = 0;
   const DWORD size = api.size(path.c_str(), &handle);
@@ -127,17 +117,16 @@ void ReadFileInfo(const std::string& path, TFileInfo& info) {
 }
 
 bool StampCreationTime(const std::string& path, const TStartTime& start) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  SetCreationTime(h, start);
-  CloseHandle(h);
+  TFileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  SetCreationTime(file.Get(), ToSystemTime(start));
   return true;
 }
 
 bool MoveToBackUp(const std::string& file, const std::string& name, std::string& folder) {
   std::string candidate = BackupName(folder, name, 0);
-  for (unsigned n = 1; Exists(candidate); ++n) candidate = BackupName(folder, name, n);
+  for (unsigned n = 1; PathExists(candidate); ++n) candidate = BackupName(folder, name, n);
   folder = candidate;
   return MoveFileA(file.c_str(), candidate.c_str()) != 0;
 }

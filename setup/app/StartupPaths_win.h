@@ -10,5 +10,3 @@ std::string ExtractFilePath(const std::string& path);
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // Upper-cases with the system's rules for the ANSI code page (accented letters too).
 std::string AnsiUpperCase(const std::string& text);
-// True when path names an existing file (not a folder).
-bool FileExists(const std::string& path);

@@ -1,4 +1,4 @@
-#include "setup/app/StartupPaths.h"
+#include "setup/app/StartupPaths_win.h"
 
 #include <windows.h>
 
@@ -17,9 +17,4 @@ std::string AnsiUpperCase(const std::string& text) {
   std::string upper = text;
   if (!upper.empty()) CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
   return upper;
-}
-
-bool FileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -1,9 +1,13 @@
 // File installation: writes the files of the chosen sections to disk, with the folders they
 // need, version conflicts, backups of replaced files and the uninstall log's file records.
 //
-// The portable half (InstallNames.cpp, InstallText.cpp, InstallState.cpp) builds names,
-// parses versions, formats sizes and expands text files; the Windows half (Install*_win.cpp)
-// touches the file system, the version-information functions and the main window.
+// The portable half (InstallNames.cpp, InstallText.cpp) builds names, parses versions,
+// formats sizes and expands text files; the Windows half (Install*_win.cpp) touches the file
+// system and the version-information functions. The user is told things (progress, the
+// version question) only through the callbacks of TInstallEnv.
+//
+// Errors: the package's damage and files that cannot be read or written throw TSetupError
+// with the user's message.
 //
 // Guarantee kept on every path: a file that existed under a target name before the copy is
 // never lost. It is set aside under its "IVI_" name while the new file is written and ends
@@ -14,18 +18,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "setup/package/PackageExtract.h"
 #include "setup/script/Items.h"
 #include "setup/script/Macros.h"
-
-// An input/output failure of the file installation that is not the package's fault.
-class InstallError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Version information of one file.
 struct TFileInfo {
@@ -36,28 +34,31 @@ struct TFileInfo {
   std::string FileVersion;
 };
 
-// The file in question when the main window is sent WM_CONFLICT.
+// The file in question when the user is asked whether to keep the newer file on disk.
 struct TVersionConflict {
   std::string FileName;     // stored name, without folder
   std::string Description;  // FileDescription of the file on disk
   std::string Version;      // FileVersion of the file on disk
 };
-extern TVersionConflict VersionConflict;
 
 // The local start time of the program (milliseconds are 0): the macro module's record.
 using TStartTime = TSystemTime;
 
-// What the file installation takes from the script model. Filled by the caller (the
-// installation sequence) so this code does not depend on how the model stores it.
+// What the file installation takes from its caller: values of the script model, and the
+// two ways it tells the user things. Filled by the caller (the installation sequence and
+// the application) so this code depends neither on how the model stores it nor on windows.
 struct TInstallEnv {
   std::function<std::string(const std::string&)> Expand;  // macro expansion of a value
   std::string Title;       // Title of the main section
   std::string DateText;    // start date as day.month.year
   std::string TimeText;    // start time as hour:minute:second
   TStartTime Start;        // stamped as creation time
+  // The copy's progress; Notify is called after every change. Null: nobody is told.
+  TCopyProgress* Progress = nullptr;
+  // Asked when the file on disk has a greater version than the new one: 1 keeps the file
+  // on disk, anything else installs the new one. Empty: the new file is installed.
+  std::function<int(const TVersionConflict&)> AskConflict;
 };
-
-// ---- portable ----
 
 // The folders CreateFolderChain tries, outermost first ("C:\A\B\" gives C:\A, C:\A\B;
 // a drive root itself is never tried).
@@ -84,33 +85,7 @@ std::string FormatSizeText(int64_t value, bool inKB, char thousands, char decima
 // Splits text into lines at CR LF, CR or LF (a final line break ends the last line).
 std::vector<std::string> SplitLines(const std::string& text);
 // Expands every line of the file with expand and saves it with CR LF line breaks; an empty
-// file is left as it is (false). Throws InstallError when the file cannot be read or
+// file is left as it is (false). Throws TSetupError when the file cannot be read or
 // written (the caller then removes the half-written file).
 bool ExpandTextFile(const std::string& path,
                     const std::function<std::string(const std::string&)>& expand);
-
-// ---- Windows ----
-
-// Creates the missing folders of the chain and appends each one it created to created.
-bool CreateFolderChain(const std::string& folder, std::vector<std::string>& created);
-void ReadFileInfo(const std::string& path, TFileInfo& info);
-bool StampCreationTime(const std::string& path, const TStartTime& start);
-// Moves file to the first free backup name in folder; folder becomes that name (also when
-// the move fails).
-bool MoveToBackUp(const std::string& file, const std::string& name, std::string& folder);
-// Free bytes of the drive of path, or -1.
-int64_t DiskFreeSpace(const std::string& path);
-// The size as text with the user's separators: "0 B", "1,024 B", "1.5 KB".
-std::string SizeText(int64_t value, bool inKB);
-
-// Creates the backup folder and the selected sections' folders, writes the log's head
-// ("UnParvane" Title/InstallDate/InstallTime) and the created folders into dirSection, and
-// sets CopyProgress.TotalSize. Nothing happens for an empty section list.
-void WriteUninstallHead(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
-                        const std::string& logPath, const std::string& dirSection);
-// WriteUninstallHead(..., "UnDir"), then every file of every selected section, recorded in
-// filesSection (filesSection + "BDE" for type 8). Errors of the package or of the disk end
-// it; the counters are written first, so the log names exactly the files installed.
-void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
-                     const std::string& logPath, const std::string& filesSection,
-                     bool keepBackups, const std::string& package);

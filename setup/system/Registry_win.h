@@ -1,25 +1,26 @@
 // Registry entries of the script's four registry sections ("Register", "BDE Register",
 // "UnInstall Register", "UserScript Register"): writing one entry, and the conversions with
-// the user's regional settings. TRegItems::ApplyRegItems (ItemLists.h) writes a whole list
-// and records the keys it created in the uninstall log.
+// the user's regional settings. ApplyRegItems writes a whole list and records the keys it
+// created in the uninstall log.
 //
-// Windows only (Registry_win.cpp); the key parsing and the conversions themselves are
-// portable (RegistryValues.h).
+// The key parsing (setup/script/RegistryRoot.h) and the conversions themselves
+// (RegistryValues.h) are portable.
 //
-// Errors: a value that cannot be written throws RegistryError with the platform's text
+// Errors: a value that cannot be written throws TSetupError with the platform's text
 // "Failed to set data for '<value name>'". Nothing here catches it; the list writer records
 // its counter first and lets it go on to the installation sequence.
 #pragma once
 
-#include <stdexcept>
+#include <windows.h>
+
 #include <string>
 
-#include "setup/script/Items.h"
+#include "setup/base/Handles_win.h"
+#include "setup/script/ItemLists.h"
 
-class RegistryError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// Creates (or opens) root\subKey for reading and writing into key; created tells which.
+// Returns the system's result code (key stays empty on failure).
+LONG CreateRegKey(HKEY root, const std::string& subKey, TRegKeyHandle& key, bool& created);
 
 // Creates the entry's key when missing and writes its value (ValueDataType 1 to 6; other
 // types create the key only). The texts must already be macro-expanded. True when the key
@@ -32,3 +33,8 @@ bool WriteRegItem(const TRegItem& item);
 double TextToFloat(const std::string& text);
 double TextToDate(const std::string& text);
 double TextToTime(const std::string& text);
+
+// Writes the entries of list (macros expanded) and logs the keys it created in the uninstall
+// log's section; true when the list had entries.
+bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
+                   const std::string& logSection);
