@@ -22,7 +22,7 @@
 #include "setup/package/Install.h"
 #include "setup/package/InstallExtract.h"
 #include "setup/package/Package.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "setup/system/CommandLine.h"
 #include "setup/system/Registry.h"
 #include "setup/system/RegistryKey.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

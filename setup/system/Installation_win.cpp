@@ -9,7 +9,7 @@
 #include "setup/package/Install.h"
 #include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 void TSetup::RunInstallation(const std::string& package, std::string& logPath) {
   // Which kinds of file section are installed decides which registry lists apply.

@@ -15,7 +15,7 @@
 #include "setup/script/ItemLists.h"
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

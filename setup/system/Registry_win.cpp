@@ -13,7 +13,7 @@
 #include "setup/system/Registry.h"
 #include "setup/system/RegistryKey.h"
 #include "setup/system/RegistryValues.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine.h"
 #include "setup/system/ShortCut.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

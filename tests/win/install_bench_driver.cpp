@@ -14,7 +14,7 @@
 #include "setup/package/Install.h"
 #include "setup/package/Package.h"
 #include "setup/package/PackagePlatform.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

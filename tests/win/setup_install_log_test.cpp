@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 #include "tests/win/setup_install_support.h"
 
 namespace {

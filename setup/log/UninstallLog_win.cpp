@@ -15,7 +15,7 @@
 //
 // Invariants: bytes_ of every section equals the length of its serialised text; disk holds
 // exactly the serialised text up to dirty_ (or everything when dirty_ is clean).
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 #include <windows.h>
 
