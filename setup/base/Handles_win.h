@@ -10,7 +10,7 @@
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
+#include <objbase.h>  // COM (TComScope); WIN32_LEAN_AND_MEAN leaves it out of windows.h
 
 #include <utility>
 

@@ -24,7 +24,7 @@
 #include "setup/package/PackageExtract.h"
 #include "setup/package/PackageSink_win.h"
 #include "setup/script/Macros_win.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

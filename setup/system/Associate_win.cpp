@@ -16,7 +16,7 @@
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine_win.h"
 #include "setup/system/Registry_win.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "setup/system/Registry_win.h"
 #include "setup/system/RunPrograms_win.h"
 #include "setup/system/ShortCut_win.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

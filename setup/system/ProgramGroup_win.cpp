@@ -15,7 +15,7 @@
 #include "setup/base/Handles_win.h"
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine_win.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

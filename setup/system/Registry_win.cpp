@@ -12,7 +12,7 @@
 #include "setup/script/Macros.h"
 #include "setup/script/RegistryRoot_win.h"
 #include "setup/system/RegistryValues.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

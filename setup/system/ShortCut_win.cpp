@@ -21,7 +21,7 @@
 #include "setup/install/Install_win.h"
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine_win.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "setup/app/RunState_win.h"
 #include "setup/install/Install_win.h"
 #include "setup/package/Package.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "setup/base/Error.h"
 #include "setup/install/Install_win.h"
 #include "setup/package/Package.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace install_test {
 
