@@ -323,13 +323,15 @@ class TreeReader {
  public:
   TreeReader(const std::vector<uint8_t>& image, std::vector<Resource>* out) : image_(image), out_(out) {}
 
-  // Maps an address of the image to a file offset with at least size bytes behind it.
-  bool Map(uint32_t address, uint32_t size, size_t* offset) const {
+  // Maps an address of the image to a file offset with at least size bytes behind it in
+  // the file's part of the first section that holds the address; *left: the bytes there.
+  bool Map(uint32_t address, uint32_t size, size_t* offset, uint32_t* left = nullptr) const {
     for (const SectionSpan& s : sections_) {
       if (address < s.rva || address - s.rva >= s.size) continue;
       uint32_t into = address - s.rva;
       if (s.size - into < size) return false;
       *offset = s.raw + into;
+      if (left) *left = s.size - into;
       return true;
     }
     return false;
@@ -359,10 +361,8 @@ class TreeReader {
     uint32_t rva = Get32(&image_[o + dirsAt + 16]);
     uint32_t size = Get32(&image_[o + dirsAt + 20]);
     if (rva == 0 && size == 0) return ToolStatus::Ok();
-    if (!Map(rva, 16, &base_)) return Fail("the resource directory lies outside the file");
     // Offsets inside the tree count from the directory; it may not reach past its section.
-    for (const SectionSpan& s : sections_)
-      if (rva >= s.rva && rva - s.rva < s.size) limit_ = s.size - (rva - s.rva);
+    if (!Map(rva, 16, &base_, &limit_)) return Fail("the resource directory lies outside the file");
     ResourceId path[2];
     return Table(0, 0, path);
   }
