@@ -284,22 +284,16 @@ ToolStatus WriteResourceLibrary(const std::vector<Resource>& resources, PeMachin
   Put32(b, o + 60, kHeadersSize);
   Put16(b, o + 68, 2);       // Windows GUI subsystem
   Put16(b, o + 70, 0x0500);  // no exception handlers, compatible with data execution prevention
-  uint32_t dirs;
-  if (x64) {
-    Put64(b, o + 72, 0x100000);
-    Put64(b, o + 80, 0x1000);
-    Put64(b, o + 88, 0x100000);
-    Put64(b, o + 96, 0x1000);
-    Put32(b, o + 108, 16);
-    dirs = o + 112;
-  } else {
-    Put32(b, o + 72, 0x100000);
-    Put32(b, o + 76, 0x1000);
-    Put32(b, o + 80, 0x100000);
-    Put32(b, o + 84, 0x1000);
-    Put32(b, o + 92, 16);
-    dirs = o + 96;
+  // Stack reserve and commit, heap reserve and commit: pointer-sized fields.
+  const uint32_t memory[4] = {0x100000, 0x1000, 0x100000, 0x1000};
+  const uint32_t width = x64 ? 8 : 4;
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (x64) Put64(b, o + 72 + width * i, memory[i]);
+    else Put32(b, o + 72 + width * i, memory[i]);
   }
+  const uint32_t loaderFlags = o + 72 + 4 * width;
+  Put32(b, loaderFlags + 4, 16);  // number of data directories
+  const uint32_t dirs = loaderFlags + 8;
   Put32(b, dirs + 2 * 8, kSectionRva);  // the resource directory
   Put32(b, dirs + 2 * 8 + 4, sectionSize);
   // Section table.
