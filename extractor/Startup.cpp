@@ -85,23 +85,23 @@ int WindowsFamily() {
 
 int DetermineDestination() {
   switch (g.header.base_kind()) {
-    case 0x1000:
+    case kBaseTemp:
       if (TempBase()) return 1;
       break;
-    case 0x2000:
-    case 0x3000: {
-      UINT n = g.header.base_kind() == 0x2000 ? GetWindowsDirectoryA(g.destination, kMaxPath)
-                                               : GetSystemDirectoryA(g.destination, kMaxPath);
+    case kBaseWindows:
+    case kBaseSystem: {
+      UINT n = g.header.base_kind() == kBaseWindows ? GetWindowsDirectoryA(g.destination, kMaxPath)
+                                                    : GetSystemDirectoryA(g.destination, kMaxPath);
       if (n == 0 || n >= kMaxPath) {
         g.safe_mode = true;
         if (UseCurrentDirectory()) return 1;
       }
       break;
     }
-    case 0x4000:
+    case kBaseRegistry:
       if (!RegistryBase() && UseCurrentDirectory()) return 1;
       break;
-    case 0x5000: {
+    case kBaseEnv: {
       DWORD n = GetEnvironmentVariableA(g.header.String(kStrBaseSpec), g.destination, kMaxPath);
       if (n == 0 || n >= kMaxPath) {
         g.safe_mode = true;
