@@ -13,13 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace sfx {
+#include "extractor/core/LittleEndian.h"
 
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+namespace sfx {
 
 constexpr char kSfxMagic[4] = {'K', 'v', 'T', 'r'};
 constexpr uint32_t kHeaderFixedSize = 44;   // fixed fields; the command string follows

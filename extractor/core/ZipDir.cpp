@@ -1,6 +1,7 @@
 // Central directory walk and local header lookup: see ZipDir.h.
 #include "extractor/core/ZipDir.h"
 
+#include "extractor/core/LittleEndian.h"
 #include "extractor/core/SfxHeader.h"
 
 namespace sfx {

@@ -58,7 +58,7 @@ InflateStatus DecodeModel(Inflater& inflater, const std::vector<uint8_t>& packed
   InflateIo io;
   io.context = &sink;
   io.flush = SinkFlush;
-  io.nextInput = SinkNext;
+  io.next_input = SinkNext;
   std::atomic<int> abortFlag{0};
   inflater.Crc().Reset();
   const std::vector<uint8_t>& first = sink.volumes[0];

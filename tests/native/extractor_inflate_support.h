@@ -241,7 +241,7 @@ inline Result Decode(Inflater& inflater, const Bytes& input, const Options& opt 
   if (opt.abortOnFirstFlush) feed.abortOnFlush = &abortFlag;
   InflateIo io;
   io.context = &feed;
-  io.nextInput = FeedNext;
+  io.next_input = FeedNext;
   io.flush = FeedFlush;
   inflater.Crc().Reset();
   run.status = inflater.Inflate(spans[0].first, spans[0].second, io, opt.keys, &abortFlag);
