@@ -1,6 +1,6 @@
 # Tests of portable extractor code that need nothing but gtest run in the Windows build too,
 # built from their one source in tests/native (the compiler and C runtime differ there).
-foreach(name extractor_inflate_model_test)
+foreach(name extractor_inflate_model_test extractor_paths_test extractor_zipdir_test)
   parvane_libs_for(${name} libs)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/../native/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${libs} ${PARVANE_GTEST})
