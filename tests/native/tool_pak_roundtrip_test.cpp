@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace parvane;
+
 using namespace pkgtest;
 
 Bytes Text(size_t n, uint32_t seed = 5) {

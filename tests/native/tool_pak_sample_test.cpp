@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace parvane;
+
 using namespace pkgtest;
 
 // Keys of the [Sections] section of an INI text (names lower-cased).

@@ -1,11 +1,11 @@
 // Overwrite question (resource 106) and password dialog (resource 125).
-#include "extractor/Dialogs.h"
+#include "extractor/Dialogs_win.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "extractor/Report.h"
-#include "extractor/State.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/resource.h"
 
@@ -20,12 +20,6 @@ struct OverwriteData {
   const char* new_info;
   bool protected_file;
 };
-
-void PrepareDialog(HWND dialog, const char* caption) {
-  SetWindowTextA(dialog, caption);
-  if (!g.main_dialog) CenterOnScreen(dialog);
-  SetForegroundWindow(dialog);
-}
 
 INT_PTR CALLBACK OverwriteProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -48,19 +42,8 @@ INT_PTR CALLBACK OverwriteProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       }
       return TRUE;
     }
-    case WM_COMMAND: {
-      int id = LOWORD(wparam);
-      if (id == IDYES || id == IDC_YES_ALL || id == IDC_SKIP || id == IDC_SKIP_ALL || id == IDCANCEL) {
-        EndDialog(dialog, id);
-        return TRUE;
-      }
-      break;
-    }
-    case WM_CLOSE:
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
   }
-  return FALSE;
+  return EndOnButton(dialog, message, wparam, {IDYES, IDC_YES_ALL, IDC_SKIP, IDC_SKIP_ALL, IDCANCEL});
 }
 
 struct PasswordData {
@@ -80,25 +63,14 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       SetFocus(GetDlgItem(dialog, IDC_PASSWORD));
       return FALSE;
     }
-    case WM_COMMAND: {
-      int id = LOWORD(wparam);
-      if (id == IDOK) {
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK) {
         PasswordData* d = reinterpret_cast<PasswordData*>(GetWindowLongPtrA(dialog, DWLP_USER));
         if (!GetDlgItemTextA(dialog, IDC_PASSWORD, d->password, 255)) d->password[0] = '\0';
-        EndDialog(dialog, id);
-        return TRUE;
-      }
-      if (id == IDC_SKIP || id == IDC_SKIP_ALL || id == IDCANCEL) {
-        EndDialog(dialog, id);
-        return TRUE;
       }
       break;
-    }
-    case WM_CLOSE:
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
   }
-  return FALSE;
+  return EndOnButton(dialog, message, wparam, {IDOK, IDC_SKIP, IDC_SKIP_ALL, IDCANCEL});
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // its resource the dialog cannot be created, which is reported as such (message 29).
 #include <windows.h>
 
-#include "extractor/Dialogs.h"
-#include "extractor/Report.h"
-#include "extractor/State.h"
+#include "extractor/Dialogs_win.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/resource.h"
 

@@ -1,11 +1,12 @@
 // The error reporter and the error dialog. Runs on whichever thread reports: the dialog
 // and the box are modal there and owned by the main dialog when it exists.
-#include "extractor/Report.h"
+#include "extractor/Report_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "extractor/State.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/resource.h"
 
@@ -26,7 +27,7 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
   switch (message) {
     case WM_INITDIALOG: {
       const ErrorDialogData* d = reinterpret_cast<const ErrorDialogData*>(lparam);
-      SetWindowTextA(dialog, d->caption);
+      PrepareDialog(dialog, d->caption);
       SetDlgItemTextA(dialog, IDC_FILE_NAME, d->file);
       SetDlgItemTextA(dialog, IDC_ERROR_TEXT, d->text);
       int focus = d->retry ? IDC_RETRY : IDC_SKIP;
@@ -39,26 +40,32 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
       SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(focus), 0);
       SendMessageA(GetDlgItem(dialog, focus), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       SetFocus(GetDlgItem(dialog, focus));
-      if (!g.main_dialog) CenterOnScreen(dialog);
-      SetForegroundWindow(dialog);
       return FALSE;  // the focus is set
     }
-    case WM_COMMAND: {
-      int id = LOWORD(wparam);
-      if (id == IDC_RETRY || id == IDC_SKIP || id == IDC_SKIP_ALL || id == IDCANCEL) {
-        EndDialog(dialog, id);
-        return TRUE;
-      }
-      break;
-    }
-    case WM_CLOSE:
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
   }
-  return FALSE;
+  return EndOnButton(dialog, message, wparam, {IDC_RETRY, IDC_SKIP, IDC_SKIP_ALL, IDCANCEL});
 }
 
 }  // namespace
+
+INT_PTR EndOnButton(HWND dialog, UINT message, WPARAM wparam, std::initializer_list<int> buttons) {
+  int id;
+  if (message == WM_CLOSE) {
+    id = IDCANCEL;
+  } else if (message == WM_COMMAND && std::find(buttons.begin(), buttons.end(), LOWORD(wparam)) != buttons.end()) {
+    id = LOWORD(wparam);
+  } else {
+    return FALSE;
+  }
+  EndDialog(dialog, id);
+  return TRUE;
+}
+
+void PrepareDialog(HWND dialog, const char* caption) {
+  SetWindowTextA(dialog, caption);
+  if (!g.main_dialog) CenterOnScreen(dialog);
+  SetForegroundWindow(dialog);
+}
 
 void CenterOnScreen(HWND window) {
   RECT r;
@@ -78,18 +85,18 @@ void MessageWithSystemText(int message, DWORD system_error, char* out, size_t si
   std::memcpy(out, text, n);
   out[n] = '\0';
   if (!system_error || n >= limit) return;
-  char* sys = nullptr;
+  LocalText buffer;
   DWORD got = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, system_error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                             reinterpret_cast<char*>(&sys), 0, nullptr);
+                             reinterpret_cast<char*>(buffer.Receive()), 0, nullptr);
+  const char* sys = buffer.Get();
   if (got && sys) {
     // The system's text ends in a line break; drop it.
     while (got && (sys[got - 1] == '\n' || sys[got - 1] == '\r' || sys[got - 1] == ' ')) --got;
     size_t add = got < limit - n ? got : limit - n;
     std::memcpy(out + n, sys, add);
     out[n + add] = '\0';
-    LocalFree(sys);
   } else {
     std::snprintf(out + n, limit - n + 1, "%lu", static_cast<unsigned long>(system_error));
   }
@@ -143,13 +150,15 @@ void ReportBox(int message, DWORD system_error) {
   Report(a);
 }
 
-void ReportFile(int message, DWORD system_error, const char* file, uint32_t skip_class, bool* retry) {
+void ReportFile(int message, DWORD system_error, const char* file, uint32_t skip_class, bool* retry,
+                bool no_skip) {
   ReportArgs a;
   a.message = message;
   a.system_error = system_error;
   a.file = file;
   a.skip_class = skip_class;
   a.retry = retry;
+  a.no_skip = no_skip;
   Report(a);
 }
 

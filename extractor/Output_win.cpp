@@ -1,11 +1,12 @@
 // Output files and folders of the extraction: see Output.h.
-#include "extractor/Output.h"
+#include "extractor/Output_win.h"
 
 #include <cstring>
+#include <utility>
 
-#include "extractor/Dialogs.h"
-#include "extractor/Report.h"
-#include "extractor/State.h"
+#include "extractor/Dialogs_win.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
@@ -16,17 +17,6 @@ char final_path[kMaxPath] = {};    // the entry's path
 
 bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-ReportArgs CreateReport(int message, DWORD error, const char* path, bool* retry, bool no_skip) {
-  ReportArgs a;
-  a.message = message;
-  a.system_error = error;
-  a.file = path;
-  a.retry = retry;
-  a.skip_class = kSkipCreate;
-  a.no_skip = no_skip;
-  return a;
 }
 
 // Attributes a file may carry from an archive: read-only, hidden, system, archive,
@@ -55,9 +45,9 @@ bool CreateFolders(const char* path, bool no_skip) {
       if (CreateDirectoryA(path, nullptr)) return true;
       DWORD error = GetLastError();
       if (IsFolder(GetFileAttributesA(path))) return true;
-      Report(CreateReport(kMsgMakeDir, error, path, &retry, no_skip));
+      ReportFile(kMsgMakeDir, error, path, kSkipCreate, &retry, no_skip);
     } else {
-      Report(CreateReport(kMsgDirIsFile, 0, path, &retry, no_skip));
+      ReportFile(kMsgDirIsFile, 0, path, kSkipCreate, &retry, no_skip);
     }
     if (!retry) return false;
   }
@@ -81,14 +71,14 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
   while (true) {
     bool retry = false;
     if (IsFolder(GetFileAttributesA(path))) {
-      Report(CreateReport(kMsgFileIsDir, 0, path, &retry, false));
+      ReportFile(kMsgFileIsDir, 0, path, kSkipCreate, &retry);
       if (retry) continue;
       return false;
     }
-    HANDLE h = CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      g.output = h;
+    FileHandle file(CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.Valid()) {
+      g.output = std::move(file);
       std::memcpy(g.output_path, target, std::strlen(target) + 1);
       return true;
     }
@@ -99,16 +89,16 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
                   (error == ERROR_ACCESS_DENIED && present != INVALID_FILE_ATTRIBUTES &&
                    !(present & FILE_ATTRIBUTE_DIRECTORY));
     if (disposition == CREATE_NEW && exists) {
-      HANDLE old = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (old != INVALID_HANDLE_VALUE) {
+      FileHandle old(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (old.Valid()) {
         ExistingFile existing;
         existing.path = path;
-        GetFileTime(old, nullptr, nullptr, &existing.time);
+        GetFileTime(old.Get(), nullptr, nullptr, &existing.time);
         DWORD high = 0;
-        DWORD low = GetFileSize(old, &high);
+        DWORD low = GetFileSize(old.Get(), &high);
         existing.size = (static_cast<uint64_t>(high) << 32) | low;
-        CloseHandle(old);
+        old.Reset();
         existing.attributes = GetFileAttributesA(path);
         if (existing.attributes == INVALID_FILE_ATTRIBUTES) existing.attributes = 0;
         OverwriteAnswer answer = AskOverwrite(existing, archive_name, entry.uncompressed, time);
@@ -123,7 +113,7 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
         char* cut = std::strrchr(folder, '\\');
         if (cut) *cut = '\0';
         if (!GetTempFileNameA(cut ? folder : ".", "SFX", 0, temp)) {
-          Report(CreateReport(kMsgCreateFile, GetLastError(), path, &retry, false));
+          ReportFile(kMsgCreateFile, GetLastError(), path, kSkipCreate, &retry);
           if (retry) continue;
           return false;
         }
@@ -133,7 +123,7 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
         continue;
       }
     }
-    Report(CreateReport(kMsgCreateFile, error, path, &retry, false));
+    ReportFile(kMsgCreateFile, error, path, kSkipCreate, &retry);
     if (retry) continue;
     if (replacing) DeleteFileA(temp);
     replacing = false;
@@ -152,7 +142,7 @@ bool WriteOutput(const uint8_t* data, size_t size) {
   DWORD low;
   while (true) {
     SetLastError(NO_ERROR);
-    low = SetFilePointer(g.output, 0, &high, FILE_CURRENT);
+    low = SetFilePointer(g.output.Get(), 0, &high, FILE_CURRENT);
     if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) break;
     a.message = kMsgSeek;
     a.system_error = GetLastError();
@@ -162,13 +152,13 @@ bool WriteOutput(const uint8_t* data, size_t size) {
   while (true) {
     LONG h = high;
     SetLastError(NO_ERROR);
-    DWORD r = SetFilePointer(g.output, static_cast<LONG>(low), &h, FILE_BEGIN);
+    DWORD r = SetFilePointer(g.output.Get(), static_cast<LONG>(low), &h, FILE_BEGIN);
     if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
       a.message = kMsgSeek;
       a.system_error = GetLastError();
     } else {
       DWORD written = 0;
-      if (WriteFile(g.output, data, static_cast<DWORD>(size), &written, nullptr) && written == size)
+      if (WriteFile(g.output.Get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size)
         return true;
       a.message = kMsgWrite;
       a.system_error = GetLastError();
@@ -180,10 +170,9 @@ bool WriteOutput(const uint8_t* data, size_t size) {
 }
 
 bool FinishOutput(bool complete, uint32_t attributes, const FILETIME* time) {
-  if (g.output == INVALID_HANDLE_VALUE) return false;
-  if (complete && time) SetFileTime(g.output, time, nullptr, time);
-  CloseHandle(g.output);
-  g.output = INVALID_HANDLE_VALUE;
+  if (!g.output.Valid()) return false;
+  if (complete && time) SetFileTime(g.output.Get(), time, nullptr, time);
+  g.output.Reset();
   if (complete && replacing) {
     SetFileAttributesA(final_path, FILE_ATTRIBUTE_NORMAL);
     if (!MoveFileExA(g.output_path, final_path, MOVEFILE_REPLACE_EXISTING)) {

@@ -1,14 +1,14 @@
 // Launch and clean-up. Running the header's command and relaunching a volume set from a
 // temporary copy are not part of this program yet: such a run stops with a clear message
 // and exit code 1 instead of doing half the work. Deleting a temporary folder is complete.
-#include "extractor/Launch.h"
+#include "extractor/Launch_win.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "extractor/Report.h"
-#include "extractor/State.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
@@ -25,8 +25,8 @@ void EmptyFolder(const char* folder) {
   std::memcpy(pattern, folder, kMaxPath);
   if (!AppendName(pattern, "*.*")) return;
   WIN32_FIND_DATAA item;
-  HANDLE find = FindFirstFileA(pattern, &item);
-  if (find == INVALID_HANDLE_VALUE) return;
+  FindHandle find(FindFirstFileA(pattern, &item));
+  if (!find.Valid()) return;
   do {
     if (std::strcmp(item.cFileName, ".") == 0 || std::strcmp(item.cFileName, "..") == 0) continue;
     char path[kMaxPath];
@@ -43,8 +43,7 @@ void EmptyFolder(const char* folder) {
     } else {
       DeleteFileA(path);
     }
-  } while (FindNextFileA(find, &item));
-  FindClose(find);
+  } while (FindNextFileA(find.Get(), &item));
 }
 
 }  // namespace

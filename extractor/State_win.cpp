@@ -1,8 +1,9 @@
 // The process state and the mapped-file operations.
-#include "extractor/State.h"
+#include "extractor/State_win.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "extractor/core/Messages.h"
 
@@ -12,52 +13,51 @@ Process g;
 
 int OpenAndMap(const char* path, MappedFile* f, DWORD* error) {
   *error = 0;
-  f->file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f->file == INVALID_HANDLE_VALUE) {
+  ReleaseMapped(f);
+  FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
     *error = GetLastError();
     return kMsgOpenArchive;
   }
   DWORD high = 0;
-  DWORD low = GetFileSize(f->file, &high);
+  DWORD low = GetFileSize(file.Get(), &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
     *error = GetLastError();
-    ReleaseMapped(f);
     return kMsgArchiveSize;
   }
-  if (high != 0) {
-    ReleaseMapped(f);
-    return kMsgArchiveTooBig;
-  }
-  f->size = low;
+  if (high != 0) return kMsgArchiveTooBig;
   if (low == 0) {
     // An empty file cannot be mapped; it is simply too short for anything that follows.
+    f->file = std::move(file);
     return 0;
   }
-  f->mapping = CreateFileMappingA(f->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (!f->mapping) {
+  Handle mapping(CreateFileMappingA(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping.Valid()) {
     *error = GetLastError();
-    ReleaseMapped(f);
     return kMsgMapCreate;
   }
-  f->base = static_cast<const uint8_t*>(MapViewOfFile(f->mapping, FILE_MAP_READ, 0, 0, 0));
-  if (!f->base) {
+  MappedView view(static_cast<const uint8_t*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0)));
+  if (!view.Valid()) {
     *error = GetLastError();
-    ReleaseMapped(f);
     return kMsgMapView;
   }
+  f->file = std::move(file);
+  f->mapping = std::move(mapping);
+  f->view = std::move(view);
+  f->size = low;
   return 0;
 }
 
 void ReleaseMapped(MappedFile* f) {
-  if (f->base) UnmapViewOfFile(f->base);
-  if (f->mapping) CloseHandle(f->mapping);
-  if (f->file != INVALID_HANDLE_VALUE) CloseHandle(f->file);
-  *f = MappedFile();
+  f->view.Reset();
+  f->mapping.Reset();
+  f->file.Reset();
+  f->size = 0;
 }
 
 void ReleaseArchive() {
-  if (g.view >= g.own.base && g.view < g.own.base + g.own.size) {
+  if (g.view >= g.own.base() && g.view < g.own.base() + g.own.size) {
     g.view = nullptr;
     g.view_size = 0;
   }

@@ -5,15 +5,15 @@
 // Entry names are checked before anything is created: a name that would land outside the
 // destination folder (a ".." component, a drive, a leading backslash, a device name) is
 // refused as a name error and skipped.
-#include "extractor/Extract.h"
+#include "extractor/Extract_win.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "extractor/Dialogs.h"
-#include "extractor/Output.h"
-#include "extractor/Report.h"
-#include "extractor/State.h"
+#include "extractor/Dialogs_win.h"
+#include "extractor/Output_win.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Crc32.h"
 #include "extractor/core/Inflate.h"
 #include "extractor/core/Messages.h"
@@ -70,14 +70,15 @@ void ToAnsi(const CdEntry& e, char* name, size_t capacity) {
 bool StoredCopy(EntryRun& run) {
   const uint8_t* p = run.data;
   uint32_t left = run.size;
-  uint8_t* buffer = nullptr;
+  HeapBlock block;
   if (run.decrypt) {
-    buffer = static_cast<uint8_t*>(HeapAlloc(g.heap, 0, kCopyPiece));
-    if (!buffer) {
+    block.Reset(HeapAlloc(g.heap, 0, kCopyPiece));
+    if (!block.Valid()) {
       ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
       return false;
     }
   }
+  uint8_t* buffer = static_cast<uint8_t*>(block.Get());
   bool ok = true;
   while (left > 0) {
     size_t n = left < kCopyPiece ? left : kCopyPiece;
@@ -99,7 +100,6 @@ bool StoredCopy(EntryRun& run) {
       break;
     }
   }
-  if (buffer) HeapFree(g.heap, 0, buffer);
   return ok;
 }
 
@@ -118,7 +118,7 @@ bool NoMoreInput(void* context, const uint8_t**, const uint8_t**) {
 bool Inflated(EntryRun& run, Inflater& inflater) {
   InflateIo io;
   io.context = &run;
-  io.nextInput = NoMoreInput;
+  io.next_input = NoMoreInput;
   io.flush = FlushInflated;
   inflater.Crc().Reset();
   int aborted_before = g.abort.load();
@@ -327,7 +327,7 @@ int StartRoutine() {
   // header's offset (checked to fit when the header was read).
   const uint32_t start = g.header.archive_start();
   const uint32_t length = g.own.size - start;
-  g.view = g.own.base + start;
+  g.view = g.own.base() + start;
   g.view_size = length;
   if (!ReadEocd(g.view + g.header.eocd_offset, length - g.header.eocd_offset, &g.eocd) ||
       g.eocd.cd_offset > length || length - g.eocd.cd_offset < g.eocd.cd_size) {
@@ -356,8 +356,8 @@ int StartRoutine() {
   }
 
   g.abort.store(0);
-  g.worker = CreateThread(nullptr, 0, WorkerThread, nullptr, 0, nullptr);
-  if (!g.worker) {
+  g.worker.Reset(CreateThread(nullptr, 0, WorkerThread, nullptr, 0, nullptr));
+  if (!g.worker.Valid()) {
     ReportBox(kMsgThread, GetLastError());
     return 1;
   }

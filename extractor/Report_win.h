@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace sfx {
 
@@ -25,11 +26,20 @@ void Report(const ReportArgs& args);
 // Shorthands: a warning box without a file name; a report naming a file.
 void ReportBox(int message, DWORD system_error = 0);
 void ReportFile(int message, DWORD system_error, const char* file, uint32_t skip_class,
-                bool* retry = nullptr);
+                bool* retry = nullptr, bool no_skip = false);
 
 // The message text followed by the system's explanation of `system_error` (no inserts),
 // the whole cut to 450 characters.
 void MessageWithSystemText(int message, DWORD system_error, char* out, size_t size);
+
+// The end of a question dialog, for its dialog procedure to return: a click on one of
+// `buttons` ends the dialog with that button's id, closing the window ends it with IDCANCEL.
+// TRUE when the message was one of those, FALSE otherwise.
+INT_PTR EndOnButton(HWND dialog, UINT message, WPARAM wparam, std::initializer_list<int> buttons);
+
+// Sets a question dialog's caption, centres it on the screen when there is no main dialog
+// (which owns it otherwise) and brings it to the foreground.
+void PrepareDialog(HWND dialog, const char* caption);
 
 // Centres a window on the screen.
 void CenterOnScreen(HWND window);

@@ -3,19 +3,19 @@
 // The own file is the running module's file as the system reports it, not the first
 // command-line token as typed: a typed name without a folder (started through PATH, or
 // from another current directory) could name a different file.
-#include "extractor/Startup.h"
+#include "extractor/Startup_win.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "extractor/Crash.h"
-#include "extractor/Dialogs.h"
-#include "extractor/Extract.h"
-#include "extractor/Launch.h"
-#include "extractor/Report.h"
-#include "extractor/State.h"
+#include "extractor/Crash_win.h"
+#include "extractor/Dialogs_win.h"
+#include "extractor/Extract_win.h"
+#include "extractor/Launch_win.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/CommandLine.h"
 #include "extractor/core/Messages.h"
 #include "extractor/resource.h"
@@ -59,13 +59,12 @@ bool RegistryBase() {
   if (!g.header.RegistrySpec(&root_value, &key_path, &value_name)) return false;
   // Predefined keys are small constants (0x80000000..); the handle value is built from them.
   HKEY root = reinterpret_cast<HKEY>(static_cast<uintptr_t>(static_cast<LONG>(root_value)));
-  HKEY key;
-  if (RegOpenKeyExA(root, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegKey key;
+  if (RegOpenKeyExA(root, key_path, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
   char value[kMaxPath];
   DWORD size = sizeof value - 1;
   DWORD type = 0;
-  LONG r = RegQueryValueExA(key, value_name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  LONG r = RegQueryValueExA(key.Get(), value_name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   value[size < sizeof value ? size : sizeof value - 1] = '\0';
   DWORD n = ExpandEnvironmentStringsA(value, g.destination, kMaxPath);
@@ -85,23 +84,23 @@ int WindowsFamily() {
 
 int DetermineDestination() {
   switch (g.header.base_kind()) {
-    case 0x1000:
+    case kBaseTemp:
       if (TempBase()) return 1;
       break;
-    case 0x2000:
-    case 0x3000: {
-      UINT n = g.header.base_kind() == 0x2000 ? GetWindowsDirectoryA(g.destination, kMaxPath)
-                                               : GetSystemDirectoryA(g.destination, kMaxPath);
+    case kBaseWindows:
+    case kBaseSystem: {
+      UINT n = g.header.base_kind() == kBaseWindows ? GetWindowsDirectoryA(g.destination, kMaxPath)
+                                                    : GetSystemDirectoryA(g.destination, kMaxPath);
       if (n == 0 || n >= kMaxPath) {
         g.safe_mode = true;
         if (UseCurrentDirectory()) return 1;
       }
       break;
     }
-    case 0x4000:
+    case kBaseRegistry:
       if (!RegistryBase() && UseCurrentDirectory()) return 1;
       break;
-    case 0x5000: {
+    case kBaseEnv: {
       DWORD n = GetEnvironmentVariableA(g.header.String(kStrBaseSpec), g.destination, kMaxPath);
       if (n == 0 || n >= kMaxPath) {
         g.safe_mode = true;
@@ -137,7 +136,7 @@ int LocateHeader() {
     return 1;
   }
   g.own_mapped = true;
-  if (int msg = ReadSfxHeader(g.own.base, g.own.size, &g.header)) {
+  if (int msg = ReadSfxHeader(g.own.base(), g.own.size, &g.header)) {
     ReportBox(msg);
     return 1;
   }
@@ -258,15 +257,14 @@ int RunExtractor() {
   if ((g.header.flags & kFlagSilent) && !g.safe_mode) {
     code = 1;
     if (StartRoutine() == 0) {
-      if (WaitForSingleObject(g.worker, INFINITE) == WAIT_FAILED) {
+      if (WaitForSingleObject(g.worker.Get(), INFINITE) == WAIT_FAILED) {
         ReportBox(kMsgWaitThread, GetLastError());
       } else {
         DWORD thread_code = 1;
-        GetExitCodeThread(g.worker, &thread_code);
+        GetExitCodeThread(g.worker.Get(), &thread_code);
         code = static_cast<int>(thread_code);
       }
-      CloseHandle(g.worker);
-      g.worker = nullptr;
+      g.worker.Reset();
     }
   } else {
     code = RunMainDialog();

@@ -2,12 +2,12 @@
 // address inside the current archive view shows message 61 with Retry and Cancel. Retry
 // resumes at the faulting read; Cancel deletes the incomplete output file (and a flagged
 // temporary folder) and ends the process with 1. Every other exception goes to the system.
-#include "extractor/Crash.h"
+#include "extractor/Crash_win.h"
 
 #include <windows.h>
 
-#include "extractor/Launch.h"
-#include "extractor/State.h"
+#include "extractor/Launch_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
@@ -18,9 +18,8 @@ LONG WINAPI ReadFaultFilter(EXCEPTION_POINTERS* info) {
   int answer = MessageBoxA(g.main_dialog, MessageText(kMsgReadFault), g.title,
                            MB_RETRYCANCEL | MB_SETFOREGROUND | MB_ICONWARNING);
   if (answer == IDRETRY) return EXCEPTION_CONTINUE_EXECUTION;
-  if (g.output != INVALID_HANDLE_VALUE) {
-    CloseHandle(g.output);
-    g.output = INVALID_HANDLE_VALUE;
+  if (g.output.Valid()) {
+    g.output.Reset();
     DeleteFileA(g.output_path);
   }
   if (g.remove_temp) DeleteTempFolder();

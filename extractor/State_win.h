@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "extractor/Handles_win.h"
 #include "extractor/core/Paths.h"
 #include "extractor/core/SfxHeader.h"
 #include "extractor/core/ZipDir.h"
@@ -26,12 +27,14 @@ constexpr uint32_t kOverwriteAll = 0x040;     // every existing file
 constexpr uint32_t kOverwriteProtected = 0x080;  // also read-only, hidden and system files
 constexpr uint32_t kSkipEncrypted = 0x100;    // every password-protected entry
 
-// A file opened for reading and mapped read-only, viewed whole.
+// A file opened for reading and mapped read-only, viewed whole. Released (view, mapping,
+// file) by ReleaseMapped or when it goes out of scope.
 struct MappedFile {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  HANDLE mapping = nullptr;
-  const uint8_t* base = nullptr;
+  FileHandle file;
+  Handle mapping;
+  MappedView view;
   uint32_t size = 0;
+  const uint8_t* base() const { return view.Get(); }
 };
 
 enum class Mode { kSingleFile, kRelaunch, kVolume };
@@ -64,9 +67,9 @@ struct Process {
   uint32_t volume = 1;               // current volume number
 
   // Extraction.
-  HANDLE worker = nullptr;
+  Handle worker;
   std::atomic<bool> worker_running{false};
-  HANDLE output = INVALID_HANDLE_VALUE;  // the file being written
+  FileHandle output;                     // the file being written
   char output_path[kMaxPath] = {};       // and its path, deleted when incomplete
   uint32_t files_extracted = 0;
   uint64_t bytes_extracted = 0;
