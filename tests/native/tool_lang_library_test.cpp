@@ -17,6 +17,8 @@
 #include "tools/parvane/PeResource.h"
 #include "tools/parvane/SfxBuild.h"
 
+using namespace parvane;
+
 #define U8(s) std::string(reinterpret_cast<const char*>(u8##s))
 
 namespace {

@@ -13,6 +13,8 @@
 #include "tools/parvane/LangTable.h"
 #include "tools/parvane/SfxBuild.h"
 
+using namespace parvane;
+
 // Table texts are UTF-8: u8 literals stay UTF-8 whatever the execution character set.
 #define U8(s) std::string(reinterpret_cast<const char*>(u8##s))
 

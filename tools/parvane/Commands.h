@@ -19,6 +19,8 @@ namespace parvane {
 void AddPakCommands(CLI::App& app, int* exit_code);
 // sfx create | info
 void AddSfxCommands(CLI::App& app, int* exit_code);
+// lang build | list
+void AddLangCommands(CLI::App& app, int* exit_code);
 
 // Runs the tool on a command line; returns the process exit code.
 int RunTool(int argc, char** argv);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace parvane {
+
 namespace {
 
 constexpr uint32_t kDirectorySize = 6;
@@ -109,3 +111,5 @@ ToolStatus ParseGroupIcon(const std::vector<uint8_t>& data, std::vector<GroupIco
   }
   return ToolStatus::Ok();
 }
+
+}  // namespace parvane

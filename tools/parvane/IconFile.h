@@ -15,6 +15,8 @@
 
 #include "tools/parvane/Manifest.h"  // ToolStatus
 
+namespace parvane {
+
 struct IconImage {
   uint32_t width = 0;     // 1 to 256 pixels
   uint32_t height = 0;
@@ -38,3 +40,5 @@ struct GroupIconRow {
 };
 // The rows of a group directory read back.
 ToolStatus ParseGroupIcon(const std::vector<uint8_t>& data, std::vector<GroupIconRow>* rows);
+
+}  // namespace parvane

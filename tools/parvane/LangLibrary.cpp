@@ -6,6 +6,8 @@
 #include "setup/script/Text1250.h"
 #include "tools/parvane/SfxBuild.h"  // ReadWholeFile, WriteFileAtomic
 
+namespace parvane {
+
 namespace {
 
 std::u16string Utf16From1250(const std::string& text) {
@@ -137,3 +139,5 @@ ToolStatus MakeLangLibraryFile(const std::string& tablePath, const std::vector<L
   if (!written.ok()) return ToolStatus::Error(written.error);
   return ToolStatus::Ok();
 }
+
+}  // namespace parvane

@@ -21,6 +21,8 @@
 #include "tools/parvane/Manifest.h"  // ToolStatus
 #include "tools/parvane/PeResource.h"
 
+namespace parvane {
+
 struct LangIconSource {
   int language = 0;                // whose text (0, 2) names the icon
   std::string origin;              // file name, for messages
@@ -62,3 +64,5 @@ struct LangIconArgument {
 };
 ToolStatus MakeLangLibraryFile(const std::string& tablePath, const std::vector<LangIconArgument>& icons,
                                PeMachine machine, const std::string& outPath);
+
+}  // namespace parvane

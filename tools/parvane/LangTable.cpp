@@ -11,6 +11,8 @@
 
 #include "tools/parvane/SfxBuild.h"  // Cp1250ToUtf8
 
+namespace parvane {
+
 namespace {
 
 ToolStatus LineError(const std::string& name, int line, const std::string& what) {
@@ -229,3 +231,5 @@ ToolStatus LoadLangTable(const std::string& path, LangTable& table) {
   if (in.bad()) return ToolStatus::Error("cannot read " + path);
   return ParseLangTable(text, path, table);
 }
+
+}  // namespace parvane

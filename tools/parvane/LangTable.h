@@ -19,6 +19,8 @@
 
 #include "tools/parvane/Manifest.h"  // ToolStatus
 
+namespace parvane {
+
 constexpr size_t kMaxLangEntryBytes = 255;  // key and text, in Windows-1250 bytes
 constexpr int kMaxLanguage = 255;           // setup keeps the language in a byte
 constexpr int kMaxLangKeyNumber = 65535;    // sections and numbers
@@ -58,3 +60,5 @@ int ByteOf1250(uint32_t codePoint);
 // Decodes the UTF-8 character at *at and moves *at past it; false on bytes that are not
 // UTF-8 (overlong forms and surrogates included).
 bool NextUtf8(const std::string& text, size_t* at, uint32_t* codePoint);
+
+}  // namespace parvane

@@ -1,5 +1,5 @@
 // parvane: the authoring tool for installation sets. The parser of the whole command line;
-// the groups' commands live in PakCommands.cpp and SfxCommands.cpp.
+// the groups' commands live in PakCommands.cpp, SfxCommands.cpp and LangCommands.cpp.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -27,7 +27,7 @@ std::string CommandPath(const CLI::App* app) {
 
 int RunTool(int argc, char** argv) {
   CLI::App app("The authoring tool for installation sets: packages (docs/pak.md) and "
-               "self-extracting archives (docs/sfx.md).",
+               "self-extracting archives (docs/sfx.md), language libraries (docs/language.md).",
                "parvane");
   app.set_version_flag("--version", "parvane " PARVANE_VERSION);
   app.require_subcommand(1);
@@ -40,6 +40,7 @@ int RunTool(int argc, char** argv) {
   int exit_code = 0;
   AddPakCommands(app, &exit_code);
   AddSfxCommands(app, &exit_code);
+  AddLangCommands(app, &exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

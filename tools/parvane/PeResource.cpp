@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 
+namespace parvane {
+
 namespace {
 
 constexpr uint32_t kHeadersSize = 0x200;   // file offset of the section
@@ -488,3 +490,5 @@ ToolStatus ReadStringTable(const std::vector<Resource>& resources,
             [](const auto& a, const auto& b) { return a.first < b.first; });
   return ToolStatus::Ok();
 }
+
+}  // namespace parvane

@@ -20,6 +20,8 @@
 
 #include "tools/parvane/Manifest.h"  // ToolStatus
 
+namespace parvane {
+
 // The machine a library is made for: a library can be loaded as a program library only by
 // a process of the same kind; any process can load it as a data file.
 enum class PeMachine { kX86, kX64 };
@@ -72,3 +74,5 @@ ToolStatus StringTableResources(const std::vector<std::pair<uint16_t, std::u16st
 // is cut short is an error.
 ToolStatus ReadStringTable(const std::vector<Resource>& resources,
                            std::vector<std::pair<uint16_t, std::u16string>>* strings);
+
+}  // namespace parvane
