@@ -6,6 +6,7 @@
 // tables of each name), the name strings, the data entries, and the resource data, each
 // datum starting on an 8-byte boundary.
 #include "tools/parvane/PeResource.h"
+#include "tools/parvane/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,18 +31,6 @@ constexpr size_t kMaxResources = 1u << 20;
 
 ToolStatus Fail(const std::string& message) { return ToolStatus::Error(message); }
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
-void Put64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
-  Put32(b, at, static_cast<uint32_t>(v));
-  Put32(b, at + 4, static_cast<uint32_t>(v >> 32));
-}
 uint32_t Get16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
 

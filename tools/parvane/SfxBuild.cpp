@@ -12,6 +12,7 @@
 
 #include "extractor/core/SfxHeader.h"
 #include "extractor/core/ZipDir.h"
+#include "tools/parvane/Bytes.h"
 
 namespace parvane {
 namespace {
@@ -32,14 +33,6 @@ const uint16_t k1250[128] = {
     0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 // Sizes are taken as 64-bit values, so the test means the same on 32-bit hosts.
 bool Over4GiB(uint64_t size) { return size > 0xFFFFFFFFull; }
 
