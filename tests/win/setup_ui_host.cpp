@@ -9,7 +9,8 @@
 // wizard, shows it from its first page, and when the user starts the copy asks the conflict
 // dialog once for each --conflict, then shows the completion page when the script wants it.
 // What the user chose is written to FOLDER\wizard-result.txt, one "key=value" a line, after
-// each showing, so a test can read it once the program has ended.
+// each showing (with the texts of the edits and the summary, which other processes cannot
+// read), so a test can read it once the program has ended.
 #include <windows.h>
 
 #include <cstdio>
@@ -109,6 +110,12 @@ void WriteResult(const std::string& path, const std::string& stage, TSetInstall&
         << "|Selected=" << int(s.Selected) << "\n";
   }
   for (size_t i = 0; i < answers.size(); ++i) out << "Conflict" << i + 1 << "=" << answers[i] << "\n";
+  // What the edits and the summary hold (other processes cannot read an edit's text).
+  std::string summary = wizard.Memo3->Text();
+  for (size_t at = summary.find("\r\n"); at != std::string::npos; at = summary.find("\r\n", at))
+    summary.replace(at, 2, "|");
+  out << "Summary=" << summary << "\n";
+  out << "Edit2=" << wizard.Edit2->Text() << "\n";
 }
 
 }  // namespace
