@@ -56,24 +56,36 @@ struct TKeyScript {
   size_t next = 0;
   HWND form = nullptr;
   std::vector<int> focusBefore;
+  int idleTicks = 0;
 };
 TKeyScript* gScript = nullptr;
+constexpr WPARAM kAlt = 0x10000;  // added to a letter: Alt+letter
 
 VOID CALLBACK KeyTick(HWND, UINT, UINT_PTR id, DWORD) {
-  if (gScript == nullptr || gScript->next >= gScript->keys.size()) {
+  if (gScript == nullptr) {
     KillTimer(nullptr, id);
+    return;
+  }
+  if (gScript->next >= gScript->keys.size()) {
+    // Keys that failed to close the form must not leave the test waiting: the close box,
+    // once, after the keys ran out (the test's expectations then fail).
+    if (++gScript->idleTicks == 20) PostMessageA(gScript->form, WM_CLOSE, 0, 0);
     return;
   }
   const WPARAM vk = gScript->keys[gScript->next++];
   HWND focus = GetFocus();
   gScript->focusBefore.push_back(focus ? GetDlgCtrlID(focus) : 0);
   if (!focus) focus = gScript->form;
+  if (vk & kAlt) {  // Alt held: the system's character message of the letter
+    PostMessageA(focus, WM_SYSCHAR, vk & 0xFF, static_cast<LPARAM>(1) << 29);
+    return;
+  }
   PostMessageA(focus, WM_KEYDOWN, vk, 0);  // Space becomes ' ' through TranslateMessage
   PostMessageA(focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000000));
 }
 
 std::vector<int> RunWithKeys(TForm& form, std::vector<WPARAM> keys) {
-  TKeyScript script{std::move(keys), 0, form.Handle(), {}};
+  TKeyScript script{std::move(keys), 0, form.Handle(), {}, 0};
   gScript = &script;
   const UINT_PTR timer = SetTimer(nullptr, 0, 30, KeyTick);
   form.ShowModal();
@@ -291,6 +303,8 @@ TEST(FormLayer, EnterEscapeAndSpaceAsInAnyDialog) {
       {"Space presses the focused button", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, ' '}, {"next"}, 0},
       {"Escape asks to close", {VK_ESCAPE}, {}, 1},
       {"Escape from the memo as well", {VK_TAB, VK_TAB, VK_ESCAPE}, {}, 1},
+      {"Alt+B presses &Back", {kAlt + 'b'}, {"back"}, 0},
+      {"Alt+N presses &Next from the memo", {VK_TAB, VK_TAB, kAlt + 'n'}, {"next"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
