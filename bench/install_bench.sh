@@ -61,13 +61,9 @@ done
 # A private X server unless one is given.
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 141 190); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
-  done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  sleep 1
+  xvfb=$(scripts/xvfb-start)
+  read -r DISPLAY xvfb_pid <<<"$xvfb"
+  export DISPLAY
 fi
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
 trap cleanup EXIT

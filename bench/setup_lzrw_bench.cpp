@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace parvane;
+
 using Bytes = std::vector<uint8_t>;
 constexpr size_t kCorpus = 10 << 20;
 constexpr size_t kPiece = 256 << 10;

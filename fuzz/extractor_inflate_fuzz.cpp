@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::atomic<int> abortFlag{0};
   sfx::InflateIo io;
   io.context = &feed;
-  io.nextInput = NextSpan;
+  io.next_input = NextSpan;
   io.flush = Flush;
   feed.next = 1;
   inflater.Crc().Reset();

@@ -1,6 +1,6 @@
 // The package reader over an arbitrary file: the header, every section (counts, sizes,
 // disk sizes on a made-up drive) and every file (stored name, extraction into a fresh
-// temporary folder). Damage must come out as PackageError; anything written must be a
+// temporary folder). Damage must come out as TSetupError; anything written must be a
 // plain file directly inside the section's folder.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -46,7 +46,6 @@ void EmptyFolder(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DriveGeometry = FakeDrive;
   const std::string package = WorkDir() + "/fuzz.pak";
   const std::string folder = WorkDir() + "/out";
   mkdir(folder.c_str(), 0700);
@@ -66,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int extracted = 0;
     for (unsigned s = 0; s < head.SectionCount; ++s) {
       try {
-        TSectionItem item;
-        ReadSectionEntry(package, static_cast<uint8_t>(s), item);
-        SectionDiskSize(package, static_cast<uint8_t>(s), "C:\\");
+        const TPackageSection item = ReadSectionEntry(package, static_cast<uint8_t>(s));
+        SectionDiskSize(package, static_cast<uint8_t>(s), "C:\\", FakeDrive);
         for (int k = 0; k < item.FilesCount && extracted < 16; ++k, ++extracted) {
           const int32_t f = file + k;
           const std::string name = PackedFileName(package, "", f);
@@ -76,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (!target.empty() && target != folder + "/" + name) std::abort();
         }
         file += item.FilesCount;
-      } catch (const PackageError&) {
+      } catch (const TSetupError&) {
         ++extracted;  // a damaged file counts against the budget too
       }
     }

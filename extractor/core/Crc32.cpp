@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "extractor/core/LittleEndian.h"
+
 namespace sfx {
 namespace {
 
@@ -52,15 +54,6 @@ constexpr Crc32Tables MakeTables() {
 
 constexpr Crc32Tables kTables = MakeTables();
 static_assert(kTables.slice[0][1] == 0x77073096u, "CRC-32 table built from the wrong polynomial");
-
-inline uint64_t Load64Le(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
 
 // The register after feeding the 8 bytes of w (register already folded into w).
 inline uint32_t Word(uint64_t w) {

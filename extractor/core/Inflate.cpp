@@ -1,9 +1,9 @@
 // Deflate decoder: block loop, stored blocks, code tables of fixed and dynamic blocks,
 // and the decoding of literals and matches into the 32 KiB window.
 //
-// Bit buffer: a 64-bit word holding `bitCount` valid bits, least-significant first.
-// Bits above bitCount are either zero or, after a fast refill, the low bits of the byte
-// at `in` (the same bits a later refill ORs in again), so peeking above bitCount never
+// Bit buffer: a 64-bit word holding `bit_count` valid bits, least-significant first.
+// Bits above bit_count are either zero or, after a fast refill, the low bits of the byte
+// at `in` (the same bits a later refill ORs in again), so peeking above bit_count never
 // sees anything but the real next bits or zeros.
 //
 // Two decoding paths share the state:
@@ -15,7 +15,7 @@
 //  - the careful path reads one byte at a time, only when the code being decoded needs
 //    it (a table slot tells how many bits it takes), asks for the next span when the
 //    current one is used up, and flushes the window whenever it fills.
-// Invariants: 0 <= wpos < 32768 between symbols; bitCount <= 63; in <= end.
+// Invariants: 0 <= wpos < 32768 between symbols; bit_count <= 63; in <= end.
 #include "extractor/core/Inflate.h"
 
 #include <cassert>
@@ -24,6 +24,7 @@
 #include <new>
 
 #include "extractor/core/InflateTables.h"
+#include "extractor/core/LittleEndian.h"
 
 namespace sfx {
 
@@ -42,15 +43,6 @@ constexpr unsigned kCodeLengthOrder[kCodeLenSymbols] = {16, 17, 18, 0, 8,  7, 9,
   do {                                \
     if (!(cond)) return (status);     \
   } while (0)
-
-inline uint64_t Load64Le(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
 
 inline uint64_t Mask(unsigned bits) { return (uint64_t{1} << bits) - 1; }
 
@@ -105,66 +97,66 @@ inline void CopyBack(uint8_t* dst, size_t dist, size_t len) {
 // Everything the decoder needs, in one heap block taken by the Inflater's constructor.
 struct InflateState {
   uint8_t window[kWindow];
-  uint32_t litLen[kLitLenCapacity];
+  uint32_t lit_len[kLitLenCapacity];
   uint32_t dist[kDistCapacity];
-  uint32_t codeLen[kCodeLenCapacity];
-  uint32_t fixedLitLen[kFixedLitLenCapacity];
-  uint32_t fixedDist[kFixedDistCapacity];
+  uint32_t code_len[kCodeLenCapacity];
+  uint32_t fixed_lit_len[kFixedLitLenCapacity];
+  uint32_t fixed_dist[kFixedDistCapacity];
   uint8_t lengths[kLitLenSymbols + kDistSymbols];
-  bool fixedBuilt;          // fixed tables are built and kept for the worker run
-  unsigned fixedLitLenRoot;  // 7 once built
-  unsigned fixedDistRoot;    // 5 once built
+  bool fixed_built;          // fixed tables are built and kept for the worker run
+  unsigned fixed_lit_len_root;  // 7 once built
+  unsigned fixed_dist_root;    // 5 once built
 
   // Per entry.
   const uint8_t* in;         // next unread input byte
   const uint8_t* end;        // end of the current span
-  const uint8_t* spanStart;  // start of the current span (for TotalIn)
-  uint64_t spansBefore;      // bytes of the spans already left behind
-  uint64_t bitBuf;
-  unsigned bitCount;         // 0..63
+  const uint8_t* span_start;  // start of the current span (for TotalIn)
+  uint64_t spans_before;      // bytes of the spans already left behind
+  uint64_t bit_buf;
+  unsigned bit_count;         // 0..63
   size_t wpos;               // 0..32767: next output byte in the window
   uint64_t flushed;          // bytes of this entry already flushed
   const InflateIo* io;
   ZipCrypto* keys;           // null: input is not encrypted
-  std::atomic<int>* abort;   // the caller's flag, or noAbort
-  std::atomic<int> noAbort;  // stands in when the caller gives no flag
+  std::atomic<int>* abort;   // the caller's flag, or no_abort
+  std::atomic<int> no_abort;  // stands in when the caller gives no flag
   Crc32* crc;
 
   bool Aborted() const { return abort->load(std::memory_order_relaxed) != 0; }
 
   // Moves to the next input span; on false the abort flag is set (input ran out).
   bool NextSpan() {
-    spansBefore += static_cast<uint64_t>(end - spanStart);
+    spans_before += static_cast<uint64_t>(end - span_start);
     for (;;) {
       const uint8_t* next = nullptr;
       const uint8_t* last = nullptr;
-      if (io->nextInput == nullptr || !io->nextInput(io->context, &next, &last) ||
+      if (io->next_input == nullptr || !io->next_input(io->context, &next, &last) ||
           next == nullptr || last < next) {
         abort->store(1);
-        in = end = spanStart = nullptr;
+        in = end = span_start = nullptr;
         return false;
       }
-      in = spanStart = next;
+      in = span_start = next;
       end = last;
       if (in != end) return true;
     }
   }
 
-  // Reads one byte into the bit buffer (needs bitCount <= 56).
+  // Reads one byte into the bit buffer (needs bit_count <= 56).
   InflateStatus PullByte() {
     if (in == end && !NextSpan()) return InflateStatus::kInputAborted;
     uint8_t b = *in++;
     if (keys != nullptr) b = keys->DecryptByte(b);
-    // A fast refill may have left this byte's low bits above bitCount already; they
+    // A fast refill may have left this byte's low bits above bit_count already; they
     // are the same bits, so OR keeps them right.
-    bitBuf |= static_cast<uint64_t>(b) << bitCount;
-    bitCount += 8;
+    bit_buf |= static_cast<uint64_t>(b) << bit_count;
+    bit_count += 8;
     if (Aborted()) return InflateStatus::kInputAborted;
     return InflateStatus::kOk;
   }
 
   InflateStatus NeedBits(unsigned n) {
-    while (bitCount < n) {
+    while (bit_count < n) {
       InflateStatus s = PullByte();
       if (s != InflateStatus::kOk) return s;
     }
@@ -172,9 +164,9 @@ struct InflateState {
   }
 
   unsigned TakeBits(unsigned n) {
-    unsigned v = static_cast<unsigned>(bitBuf & Mask(n));
-    bitBuf >>= n;
-    bitCount -= n;
+    unsigned v = static_cast<unsigned>(bit_buf & Mask(n));
+    bit_buf >>= n;
+    bit_count -= n;
     return v;
   }
 
@@ -185,28 +177,28 @@ struct InflateState {
                               unsigned* value) {
     uint32_t e;
     for (;;) {
-      e = table[bitBuf & Mask(root)];
-      if (EntryBits(e) <= bitCount) break;
+      e = table[bit_buf & Mask(root)];
+      if (EntryBits(e) <= bit_count) break;
       InflateStatus s = PullByte();
       if (s != InflateStatus::kOk) return s;
     }
     if (e & kLink) {
-      bitBuf >>= root;
-      bitCount -= root;
+      bit_buf >>= root;
+      bit_count -= root;
       const uint32_t* sub = table + EntryValue(e);
       unsigned width = EntryWidth(e);
       for (;;) {
-        e = sub[bitBuf & Mask(width)];
-        if (EntryBits(e) <= bitCount) break;
+        e = sub[bit_buf & Mask(width)];
+        if (EntryBits(e) <= bit_count) break;
         InflateStatus s = PullByte();
         if (s != InflateStatus::kOk) return s;
       }
     }
     INFLATE_REQUIRE(!(e & kInvalid), InflateStatus::kBadData);
     unsigned bits = EntryBits(e);
-    *value = EntryValue(e) + static_cast<unsigned>((bitBuf & Mask(bits)) >> EntryCodeLength(e));
-    bitBuf >>= bits;
-    bitCount -= bits;
+    *value = EntryValue(e) + static_cast<unsigned>((bit_buf & Mask(bits)) >> EntryCodeLength(e));
+    bit_buf >>= bits;
+    bit_count -= bits;
     *entry = e;
     return InflateStatus::kOk;
   }
@@ -258,23 +250,23 @@ struct InflateState {
     // The source starts dist - wpos bytes before the window's end. It lies ahead of the
     // destination, and every source byte is read before the copy reaches its slot, so
     // a forward move gives Deflate's byte order.
-    size_t srcPos = wpos + kWindow - dist;
-    size_t first = kWindow - srcPos;
+    size_t src_pos = wpos + kWindow - dist;
+    size_t first = kWindow - src_pos;
     if (first >= len) {
-      std::memmove(dst, window + srcPos, len);
+      std::memmove(dst, window + src_pos, len);
       return;
     }
-    std::memmove(dst, window + srcPos, first);
+    std::memmove(dst, window + src_pos, first);
     CopyBack(dst + first, dist, len - first);
   }
 
   bool DistanceValid(size_t dist) const { return flushed != 0 || dist <= wpos; }
 
   template <bool kDecrypt>
-  int FastLoop(const uint32_t* litTable, unsigned litRoot, const uint32_t* distTable,
-               unsigned distRoot);
-  InflateStatus DecodeCodes(const uint32_t* litTable, unsigned litRoot, const uint32_t* distTable,
-                            unsigned distRoot);
+  int FastLoop(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
+               unsigned dist_root);
+  InflateStatus DecodeCodes(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
+                            unsigned dist_root);
   InflateStatus StoredBlock();
   InflateStatus FixedBlock();
   InflateStatus DynamicBlock();
@@ -288,20 +280,20 @@ constexpr int kFastLeft = -1;  // the fast loop stopped: continue on the careful
 // Decodes symbols while enough input and window room remain. Returns kFastLeft or an
 // InflateStatus value (kOk meaning end of block).
 template <bool kDecrypt>
-int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
-                           const uint32_t* distTable, unsigned distRoot) {
+int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
+                           const uint32_t* dist_table, unsigned dist_root) {
   const uint8_t* p = in;
   const uint8_t* const limit = end;
-  uint64_t buf = bitBuf;
-  unsigned count = bitCount;
+  uint64_t buf = bit_buf;
+  unsigned count = bit_count;
   size_t pos = wpos;
   uint8_t* const win = window;
-  const uint64_t litMask = Mask(litRoot);
-  const uint64_t distMask = Mask(distRoot);
+  const uint64_t lit_mask = Mask(lit_root);
+  const uint64_t dist_mask = Mask(dist_root);
   // Locals: the compiler must assume every window store may change the members.
-  std::atomic<int>* const abortFlag = abort;
+  std::atomic<int>* const abort_flag = abort;
   ZipCrypto* const cipher = keys;
-  const bool wholeWindow = flushed != 0;  // every distance up to 32768 has its bytes
+  const bool whole_window = flushed != 0;  // every distance up to 32768 has its bytes
   int result = kFastLeft;
 
   // Strictly less: a longest match (or three literals) then still ends before the
@@ -317,16 +309,16 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
       p += (63 - count) >> 3;
       count |= 56;
     }
-    if (abortFlag->load(std::memory_order_relaxed) != 0) {
+    if (abort_flag->load(std::memory_order_relaxed) != 0) {
       result = static_cast<int>(InflateStatus::kInputAborted);
       break;
     }
 
-    uint32_t e = litTable[buf & litMask];
+    uint32_t e = lit_table[buf & lit_mask];
     if (e & kLink) {
-      buf >>= litRoot;
-      count -= litRoot;
-      e = litTable[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
+      buf >>= lit_root;
+      count -= lit_root;
+      e = lit_table[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
     }
     uint64_t saved = buf;
     buf >>= EntryBits(e);
@@ -335,12 +327,12 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
       // Up to two more literals fit in the bits of this refill (3 x 15 <= 56) and in
       // the window's room.
       win[pos++] = static_cast<uint8_t>(EntryValue(e));
-      e = litTable[buf & litMask];
+      e = lit_table[buf & lit_mask];
       if (!(e & kLiteral)) continue;
       buf >>= EntryBits(e);
       count -= EntryBits(e);
       win[pos++] = static_cast<uint8_t>(EntryValue(e));
-      e = litTable[buf & litMask];
+      e = lit_table[buf & lit_mask];
       if (!(e & kLiteral)) continue;
       buf >>= EntryBits(e);
       count -= EntryBits(e);
@@ -353,11 +345,11 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
     }
     size_t len = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
 
-    e = distTable[buf & distMask];
+    e = dist_table[buf & dist_mask];
     if (e & kLink) {
-      buf >>= distRoot;
-      count -= distRoot;
-      e = distTable[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
+      buf >>= dist_root;
+      count -= dist_root;
+      e = dist_table[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
     }
     if (e & kInvalid) {
       result = static_cast<int>(InflateStatus::kBadData);
@@ -367,7 +359,7 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
     buf >>= EntryBits(e);
     count -= EntryBits(e);
     size_t dist = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
-    if (!wholeWindow && dist > pos) {
+    if (!whole_window && dist > pos) {
       result = static_cast<int>(InflateStatus::kBadData);
       break;
     }
@@ -381,24 +373,24 @@ int InflateState::FastLoop(const uint32_t* litTable, unsigned litRoot,
   }
   assert(pos < kWindow);
   in = p;
-  bitBuf = buf;
-  bitCount = count;
+  bit_buf = buf;
+  bit_count = count;
   wpos = pos;
   return result;
 }
 
-InflateStatus InflateState::DecodeCodes(const uint32_t* litTable, unsigned litRoot,
-                                        const uint32_t* distTable, unsigned distRoot) {
+InflateStatus InflateState::DecodeCodes(const uint32_t* lit_table, unsigned lit_root,
+                                        const uint32_t* dist_table, unsigned dist_root) {
   for (;;) {
     if (static_cast<size_t>(end - in) >= kFastInput && wpos < kWindow - kMaxMatch) {
-      int r = keys != nullptr ? FastLoop<true>(litTable, litRoot, distTable, distRoot)
-                              : FastLoop<false>(litTable, litRoot, distTable, distRoot);
+      int r = keys != nullptr ? FastLoop<true>(lit_table, lit_root, dist_table, dist_root)
+                              : FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
       if (r != kFastLeft) return static_cast<InflateStatus>(r);
     }
     // One symbol on the careful path.
     uint32_t e;
     unsigned len;
-    InflateStatus s = DecodeCareful(litTable, litRoot, &e, &len);
+    InflateStatus s = DecodeCareful(lit_table, lit_root, &e, &len);
     if (s != InflateStatus::kOk) return s;
     if (e & kLiteral) {
       s = PutByte(static_cast<uint8_t>(len));
@@ -407,7 +399,7 @@ InflateStatus InflateState::DecodeCodes(const uint32_t* litTable, unsigned litRo
     }
     if (e & kEnd) return InflateStatus::kOk;
     unsigned dist;
-    if ((s = DecodeCareful(distTable, distRoot, &e, &dist)) != InflateStatus::kOk) return s;
+    if ((s = DecodeCareful(dist_table, dist_root, &e, &dist)) != InflateStatus::kOk) return s;
     INFLATE_REQUIRE(DistanceValid(dist), InflateStatus::kBadData);
     if ((s = CopyMatch(dist, len)) != InflateStatus::kOk) return s;
   }
@@ -415,19 +407,19 @@ InflateStatus InflateState::DecodeCodes(const uint32_t* litTable, unsigned litRo
 
 InflateStatus InflateState::StoredBlock() {
   InflateStatus s;
-  TakeBits(bitCount & 7);  // to the byte boundary
+  TakeBits(bit_count & 7);  // to the byte boundary
   if ((s = NeedBits(32)) != InflateStatus::kOk) return s;
   unsigned len = TakeBits(16);
   unsigned complement = TakeBits(16);
   INFLATE_REQUIRE(len == (~complement & 0xFFFF), InflateStatus::kBadData);
 
   // Whole bytes still in the bit buffer come first.
-  while (len > 0 && bitCount >= 8) {
+  while (len > 0 && bit_count >= 8) {
     if ((s = PutByte(static_cast<uint8_t>(TakeBits(8)))) != InflateStatus::kOk) return s;
     --len;
   }
   if (len == 0) return InflateStatus::kOk;
-  bitBuf = 0;  // bitCount is 0; drop the look-ahead copy of the next byte's bits
+  bit_buf = 0;  // bit_count is 0; drop the look-ahead copy of the next byte's bits
 
   while (len > 0) {
     if (in == end && !NextSpan()) return InflateStatus::kInputAborted;
@@ -452,23 +444,23 @@ InflateStatus InflateState::StoredBlock() {
 }
 
 InflateStatus InflateState::FixedBlock() {
-  if (!fixedBuilt) {
+  if (!fixed_built) {
     uint8_t* l = lengths;
     for (unsigned i = 0; i < 144; ++i) l[i] = 8;
     for (unsigned i = 144; i < 256; ++i) l[i] = 9;
     for (unsigned i = 256; i < 280; ++i) l[i] = 7;
     for (unsigned i = 280; i < 288; ++i) l[i] = 8;
-    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kFixedLitLenRoot, false, fixedLitLen,
-                               kFixedLitLenCapacity, &fixedLitLenRoot);
+    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kFixedLitLenRoot, false, fixed_lit_len,
+                               kFixedLitLenCapacity, &fixed_lit_len_root);
     INFLATE_REQUIRE(r == BuildResult::kOk, InflateStatus::kNoMemory);
     for (unsigned i = 0; i < 30; ++i) l[i] = 5;
     // 30 codes of 5 bits leave two codes unused: incomplete by nature, accepted.
-    r = BuildTable(l, 30, Alphabet::kDist, kFixedDistRoot, true, fixedDist, kFixedDistCapacity,
-                   &fixedDistRoot);
+    r = BuildTable(l, 30, Alphabet::kDist, kFixedDistRoot, true, fixed_dist, kFixedDistCapacity,
+                   &fixed_dist_root);
     INFLATE_REQUIRE(r == BuildResult::kIncomplete, InflateStatus::kNoMemory);
-    fixedBuilt = true;
+    fixed_built = true;
   }
-  return DecodeCodes(fixedLitLen, fixedLitLenRoot, fixedDist, fixedDistRoot);
+  return DecodeCodes(fixed_lit_len, fixed_lit_len_root, fixed_dist, fixed_dist_root);
 }
 
 namespace {
@@ -488,31 +480,31 @@ InflateStatus CompleteCodeStatus(BuildResult r) {
 InflateStatus InflateState::DynamicBlock() {
   InflateStatus s;
   if ((s = NeedBits(14)) != InflateStatus::kOk) return s;
-  unsigned litCount = 257 + TakeBits(5);   // HLIT: 257..288
-  unsigned distCount = 1 + TakeBits(5);    // HDIST: 1..32
-  unsigned codeLenCount = 4 + TakeBits(4);  // HCLEN: 4..19
+  unsigned lit_count = 257 + TakeBits(5);   // HLIT: 257..288
+  unsigned dist_count = 1 + TakeBits(5);    // HDIST: 1..32
+  unsigned code_len_count = 4 + TakeBits(4);  // HCLEN: 4..19
   static_assert(257 + 31 <= kLitLenSymbols && 1 + 31 <= kDistSymbols, "counts fit the tables");
 
-  uint8_t codeLenLengths[kCodeLenSymbols] = {};
-  for (unsigned i = 0; i < codeLenCount; ++i) {
+  uint8_t code_len_lengths[kCodeLenSymbols] = {};
+  for (unsigned i = 0; i < code_len_count; ++i) {
     if ((s = NeedBits(3)) != InflateStatus::kOk) return s;
-    codeLenLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(TakeBits(3));
+    code_len_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(TakeBits(3));
   }
-  unsigned codeLenRoot = 0;
-  s = CompleteCodeStatus(BuildTable(codeLenLengths, kCodeLenSymbols, Alphabet::kCodeLen,
-                                    kCodeLenRoot, false, codeLen, kCodeLenCapacity,
-                                    &codeLenRoot));
+  unsigned code_len_root = 0;
+  s = CompleteCodeStatus(BuildTable(code_len_lengths, kCodeLenSymbols, Alphabet::kCodeLen,
+                                    kCodeLenRoot, false, code_len, kCodeLenCapacity,
+                                    &code_len_root));
   if (s != InflateStatus::kOk) return s;
 
   // The literal/length and distance code lengths form one sequence. A repeat (16)
   // copies the length before it, which is 0 at the start and after a run of zeros.
-  const unsigned total = litCount + distCount;
+  const unsigned total = lit_count + dist_count;
   unsigned i = 0;
   uint8_t previous = 0;
   while (i < total) {
     uint32_t e;
     unsigned symbol;
-    if ((s = DecodeCareful(codeLen, codeLenRoot, &e, &symbol)) != InflateStatus::kOk) return s;
+    if ((s = DecodeCareful(code_len, code_len_root, &e, &symbol)) != InflateStatus::kOk) return s;
     if (symbol < 16) {
       previous = static_cast<uint8_t>(symbol);
       lengths[i++] = previous;
@@ -539,25 +531,25 @@ InflateStatus InflateState::DynamicBlock() {
     previous = value;
   }
 
-  unsigned litRoot = 0;
-  s = CompleteCodeStatus(BuildTable(lengths, litCount, Alphabet::kLitLen, kLitLenRoot, false,
-                                    litLen, kLitLenCapacity, &litRoot));
+  unsigned lit_root = 0;
+  s = CompleteCodeStatus(BuildTable(lengths, lit_count, Alphabet::kLitLen, kLitLenRoot, false,
+                                    lit_len, kLitLenCapacity, &lit_root));
   if (s != InflateStatus::kOk) return s;
 
-  unsigned distRoot = 0;
-  BuildResult r = BuildTable(lengths + litCount, distCount, Alphabet::kDist, kDistRoot, true, dist,
-                             kDistCapacity, &distRoot);
+  unsigned dist_root = 0;
+  BuildResult r = BuildTable(lengths + lit_count, dist_count, Alphabet::kDist, kDistRoot, true, dist,
+                             kDistCapacity, &dist_root);
   switch (r) {
     case BuildResult::kOk:
     case BuildResult::kIncomplete: break;  // unused slots decode as invalid
     case BuildResult::kEmpty:
       // No distance codes: only valid when the block has no length codes at all.
-      INFLATE_REQUIRE(litCount == 257, InflateStatus::kBadData);
+      INFLATE_REQUIRE(lit_count == 257, InflateStatus::kBadData);
       break;
     case BuildResult::kOversubscribed: return InflateStatus::kBadBlock;
     case BuildResult::kNoRoom: return InflateStatus::kNoMemory;
   }
-  return DecodeCodes(litLen, litRoot, dist, distRoot);
+  return DecodeCodes(lit_len, lit_root, dist, dist_root);
 }
 
 InflateStatus InflateState::Run() {
@@ -583,7 +575,7 @@ Inflater::Inflater() {
   void* memory = std::malloc(sizeof(InflateState));
   if (memory == nullptr) return;
   state_ = new (memory) InflateState;
-  state_->fixedBuilt = false;
+  state_->fixed_built = false;
 }
 
 Inflater::~Inflater() {
@@ -597,21 +589,21 @@ InflateStatus Inflater::Inflate(const uint8_t* next, const uint8_t* end, const I
                                 ZipCrypto* keys, std::atomic<int>* abort) {
   if (state_ == nullptr) return InflateStatus::kNoMemory;  // the constructor got no memory
   InflateState& st = *state_;
-  st.in = st.spanStart = next;
+  st.in = st.span_start = next;
   st.end = end < next ? next : end;
-  st.spansBefore = 0;
-  st.bitBuf = 0;
-  st.bitCount = 0;
+  st.spans_before = 0;
+  st.bit_buf = 0;
+  st.bit_count = 0;
   st.wpos = 0;
   st.flushed = 0;
   st.io = &io;
   st.keys = keys;
-  st.noAbort.store(0);
-  st.abort = abort != nullptr ? abort : &st.noAbort;
+  st.no_abort.store(0);
+  st.abort = abort != nullptr ? abort : &st.no_abort;
   st.crc = &crc_;
   InflateStatus s = st.Run();
-  totalOut_ = st.flushed + st.wpos;
-  totalIn_ = st.spansBefore + static_cast<uint64_t>(st.in - st.spanStart) - st.bitCount / 8;
+  total_out_ = st.flushed + st.wpos;
+  total_in_ = st.spans_before + static_cast<uint64_t>(st.in - st.span_start) - st.bit_count / 8;
   return s;
 }
 

@@ -2,7 +2,7 @@
 // entry (method 8) into its contents, through a 32 KiB sliding window.
 //
 // Input is read in place from the mapped archive as a span [next, end); when a span is
-// used up the decoder asks InflateIo::nextInput for the next one (the entry continuing
+// used up the decoder asks InflateIo::next_input for the next one (the entry continuing
 // in the next volume). Bytes are decrypted on the way in when the entry is encrypted.
 // Output goes out through InflateIo::flush: every time the window fills (32768 bytes)
 // and once at the end of the entry with whatever is left (possibly 0 bytes). The CRC
@@ -54,7 +54,7 @@ struct InflateIo {
   // Sets [*next, *end) to the next piece (the next volume's whole view) and returns
   // true, or returns false when there is none (always in single-file mode); the decoder
   // then sets the abort flag and stops with kInputAborted. Null behaves as "false".
-  bool (*nextInput)(void* context, const uint8_t** next, const uint8_t** end) = nullptr;
+  bool (*next_input)(void* context, const uint8_t** next, const uint8_t** end) = nullptr;
   // Writes count bytes of output (count may be 0). Returns false when the write failed
   // (already reported to the user); the decoder stops with kWriteFailed.
   bool (*flush)(void* context, const uint8_t* data, size_t count) = nullptr;
@@ -88,14 +88,14 @@ class Inflater {
   Crc32& Crc() { return crc_; }
   // Bytes the last Inflate produced, and compressed bytes it consumed (whole bytes up
   // to and including the one holding the final code's last bit).
-  uint64_t TotalOut() const { return totalOut_; }
-  uint64_t TotalIn() const { return totalIn_; }
+  uint64_t TotalOut() const { return total_out_; }
+  uint64_t TotalIn() const { return total_in_; }
 
  private:
   InflateState* state_ = nullptr;
   Crc32 crc_;
-  uint64_t totalOut_ = 0;
-  uint64_t totalIn_ = 0;
+  uint64_t total_out_ = 0;
+  uint64_t total_in_ = 0;
 };
 
 }  // namespace sfx

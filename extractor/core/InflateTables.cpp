@@ -59,17 +59,17 @@ unsigned Reverse(unsigned code, unsigned length) {
 }  // namespace
 
 BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
-                       unsigned maxRoot, bool allowIncomplete, uint32_t* table,
+                       unsigned max_root, bool allow_incomplete, uint32_t* table,
                        unsigned capacity, unsigned* root) {
-  assert(count <= kLitLenSymbols && maxRoot <= kLitLenRoot);
-  unsigned lengthCount[kMaxCodeLength + 1] = {};
-  for (unsigned s = 0; s < count; ++s) ++lengthCount[lengths[s]];
-  lengthCount[0] = 0;
+  assert(count <= kLitLenSymbols && max_root <= kLitLenRoot);
+  unsigned length_count[kMaxCodeLength + 1] = {};
+  for (unsigned s = 0; s < count; ++s) ++length_count[lengths[s]];
+  length_count[0] = 0;
 
-  unsigned maxLength = 0;
+  unsigned max_length = 0;
   for (unsigned len = 1; len <= kMaxCodeLength; ++len)
-    if (lengthCount[len] != 0) maxLength = len;
-  if (maxLength == 0) {
+    if (length_count[len] != 0) max_length = len;
+  if (max_length == 0) {
     if (capacity < 1) return BuildResult::kNoRoom;
     table[0] = kInvalid;  // length 0: every lookup is invalid without reading a bit
     *root = 0;
@@ -79,46 +79,46 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   // Kraft sum: `left` counts the unused codes of the current length.
   int left = 1;
   for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    left = left * 2 - static_cast<int>(lengthCount[len]);
+    left = left * 2 - static_cast<int>(length_count[len]);
     if (left < 0) return BuildResult::kOversubscribed;
   }
   bool complete = left == 0;
-  if (!complete && !allowIncomplete) return BuildResult::kIncomplete;
+  if (!complete && !allow_incomplete) return BuildResult::kIncomplete;
 
-  unsigned r = maxLength < maxRoot ? maxLength : maxRoot;
-  unsigned rootSize = 1u << r;
-  if (capacity < rootSize) return BuildResult::kNoRoom;
+  unsigned r = max_length < max_root ? max_length : max_root;
+  unsigned root_size = 1u << r;
+  if (capacity < root_size) return BuildResult::kNoRoom;
 
   // First canonical code of each length.
-  unsigned nextCode[kMaxCodeLength + 2] = {};
+  unsigned next_code[kMaxCodeLength + 2] = {};
   unsigned code = 0;
   for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    code = (code + lengthCount[len - 1]) << 1;
-    nextCode[len] = code;
+    code = (code + length_count[len - 1]) << 1;
+    next_code[len] = code;
   }
 
   // Pass 1: each symbol's reversed code, and the longest code under each root prefix.
   uint16_t reversed[kLitLenSymbols];
-  uint8_t groupLength[1u << kLitLenRoot] = {};
+  uint8_t group_length[1u << kLitLenRoot] = {};
   for (unsigned s = 0; s < count; ++s) {
     unsigned len = lengths[s];
     if (len == 0) continue;
-    reversed[s] = static_cast<uint16_t>(Reverse(nextCode[len]++, len));
+    reversed[s] = static_cast<uint16_t>(Reverse(next_code[len]++, len));
     if (len > r) {
-      unsigned prefix = reversed[s] & (rootSize - 1);
-      if (groupLength[prefix] < len) groupLength[prefix] = static_cast<uint8_t>(len);
+      unsigned prefix = reversed[s] & (root_size - 1);
+      if (group_length[prefix] < len) group_length[prefix] = static_cast<uint8_t>(len);
     }
   }
 
   // Unused first-level slots are invalid; reading them takes r real bits.
-  for (unsigned i = 0; i < rootSize; ++i) table[i] = kInvalid | r;
+  for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid | r;
 
   // Second-level tables, one per prefix that has long codes, laid out after the root.
-  unsigned used = rootSize;
-  if (maxLength > r) {
-    for (unsigned prefix = 0; prefix < rootSize; ++prefix) {
-      if (groupLength[prefix] == 0) continue;
-      unsigned width = groupLength[prefix] - r;
+  unsigned used = root_size;
+  if (max_length > r) {
+    for (unsigned prefix = 0; prefix < root_size; ++prefix) {
+      if (group_length[prefix] == 0) continue;
+      unsigned width = group_length[prefix] - r;
       unsigned size = 1u << width;
       if (capacity - used < size) return BuildResult::kNoRoom;
       for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
@@ -135,14 +135,14 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
     unsigned rev = reversed[s];
     if (len <= r) {
       uint32_t entry = info.entry | (len << 8) | (len + info.extra);
-      for (unsigned i = rev; i < rootSize; i += 1u << len) table[i] = entry;
+      for (unsigned i = rev; i < root_size; i += 1u << len) table[i] = entry;
     } else {
-      uint32_t link = table[rev & (rootSize - 1)];
+      uint32_t link = table[rev & (root_size - 1)];
       uint32_t* sub = table + EntryValue(link);
       unsigned size = 1u << EntryWidth(link);
-      unsigned subLength = len - r;
-      uint32_t entry = info.entry | (subLength << 8) | (subLength + info.extra);
-      for (unsigned i = rev >> r; i < size; i += 1u << subLength) sub[i] = entry;
+      unsigned sub_length = len - r;
+      uint32_t entry = info.entry | (sub_length << 8) | (sub_length + info.extra);
+      for (unsigned i = rev >> r; i < size; i += 1u << sub_length) sub[i] = entry;
     }
   }
   *root = r;

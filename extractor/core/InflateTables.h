@@ -55,13 +55,13 @@ inline unsigned EntryValue(uint32_t e) { return (e >> 16) & 0x7FFF; }
 // n * 2^maxw / (maxw + 1). Incomplete codes (accepted for distances) may spend one
 // full-width table per code.
 constexpr unsigned Min(unsigned a, unsigned b) { return a < b ? a : b; }
-constexpr unsigned CompleteCapacity(unsigned n, unsigned root, unsigned maxLength) {
+constexpr unsigned CompleteCapacity(unsigned n, unsigned root, unsigned max_length) {
   return (1u << root) +
-         Min((1u << root) << (maxLength - root),
-             (n * (1u << (maxLength - root)) + (maxLength - root)) / (maxLength - root + 1));
+         Min((1u << root) << (max_length - root),
+             (n * (1u << (max_length - root)) + (max_length - root)) / (max_length - root + 1));
 }
-constexpr unsigned IncompleteCapacity(unsigned n, unsigned root, unsigned maxLength) {
-  return (1u << root) + Min(n, 1u << root) * (1u << (maxLength - root));
+constexpr unsigned IncompleteCapacity(unsigned n, unsigned root, unsigned max_length) {
+  return (1u << root) + Min(n, 1u << root) * (1u << (max_length - root));
 }
 
 constexpr unsigned kLitLenRoot = 9;
@@ -92,13 +92,13 @@ enum class BuildResult {
   kNoRoom,          // the table capacity was too small (cannot happen with the constants)
 };
 
-// Builds the table for lengths[0..count). maxRoot is the first-level width, lowered to
+// Builds the table for lengths[0..count). max_root is the first-level width, lowered to
 // the longest code when that is shorter; the width used is returned in *root. With
-// allowIncomplete the unused slots of an incomplete code become invalid entries. An
+// allow_incomplete the unused slots of an incomplete code become invalid entries. An
 // empty code is reported as kEmpty and leaves a one-entry table of invalid codes with
 // root 0 (usable when an empty distance code is allowed).
 BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
-                       unsigned maxRoot, bool allowIncomplete, uint32_t* table,
+                       unsigned max_root, bool allow_incomplete, uint32_t* table,
                        unsigned capacity, unsigned* root);
 
 }  // namespace inflate_tables

@@ -73,15 +73,15 @@ int ReadSfxHeader(const uint8_t* file, uint32_t size, SfxHeader* h) {
   if (int msg = FindImageEnd(file, size, &image_end)) return msg;
   if (!Fits(size, image_end, kHeaderFixedSize)) return 10;
   const uint8_t* p = file + image_end;
-  if (std::memcmp(p, "KvTr", 4) != 0) return 11;
+  if (std::memcmp(p + kFieldMagic, kSfxMagic, sizeof kSfxMagic) != 0) return 11;
   h->file = file;
   h->file_size = size;
   h->start = image_end;
-  h->header_size = static_cast<int16_t>(Get16(p + 4));
-  h->flags = Get32(p + 6);
-  h->eocd_offset = Get32(p + 10);
-  h->command_flag = Get16(p + 18);
-  h->question_style = Get32(p + 34);
+  h->header_size = static_cast<int16_t>(Get16(p + kFieldHeaderSize));
+  h->flags = Get32(p + kFieldFlags);
+  h->eocd_offset = Get32(p + kFieldEocdOffset);
+  h->command_flag = Get16(p + kFieldCommandFlag);
+  h->question_style = Get32(p + kFieldQuestionStyle);
   // A negative header size would put the archive inside the header itself.
   if (h->header_size < 0 || !Fits(size, image_end + static_cast<uint64_t>(h->header_size), kEocdSize))
     return 10;
@@ -91,7 +91,9 @@ int ReadSfxHeader(const uint8_t* file, uint32_t size, SfxHeader* h) {
     return 10;
   h->string_valid = 0;
   for (uint32_t field = kStrDescription; field <= kStrWaitProcess; field += 2) {
-    if (field == kStrBaseSpec || field == 34 || field == 36) continue;  // not plain strings
+    // The base-folder value and the question style are not plain strings.
+    if (field == kStrBaseSpec || field == kFieldQuestionStyle || field == kFieldQuestionStyle + 2)
+      continue;
     int16_t rel = static_cast<int16_t>(Get16(p + field));
     if (!BoundedString(file, size, static_cast<int64_t>(image_end) + rel)) return 10;
     h->string_valid |= 1u << ((field - kStrDescription) / 2);

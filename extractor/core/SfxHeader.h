@@ -13,17 +13,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extractor/core/LittleEndian.h"
+
 namespace sfx {
 
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
+constexpr char kSfxMagic[4] = {'K', 'v', 'T', 'r'};
 constexpr uint32_t kHeaderFixedSize = 44;   // fixed fields; the command string follows
 constexpr uint32_t kEocdSize = 22;          // end-of-central-directory record, fixed part
 constexpr uint32_t kNoQuestion = 0xFFFFFFFFu;
+constexpr int32_t kMaxHeaderSize = 0x7FFF;  // sizes and string offsets are signed 16-bit
+
+// Offsets of the header's fixed fields.
+enum HeaderField : uint32_t {
+  kFieldMagic = 0,            // "KvTr"
+  kFieldHeaderSize = 4,       // 16-bit: header start to the data behind it
+  kFieldFlags = 6,            // 32-bit
+  kFieldEocdOffset = 10,      // 32-bit, from the archive start; 0 for a volume set
+  kFieldReserved = 14,        // 4 bytes
+  kFieldCommandFlag = 18,     // 16-bit: 1 when the command at kHeaderFixedSize is run
+  kFieldQuestionStyle = 34,   // 32-bit message-box style, or kNoQuestion
+};
 
 // Header flags.
 constexpr uint32_t kFlagTempFolder = 0x0001;
@@ -37,7 +46,16 @@ constexpr uint32_t kFlagVolumes = 0x0080;
 constexpr uint32_t kFlagNumbered = 0x0100;
 constexpr uint32_t kBaseKindMask = 0xF000;
 
+// Base-folder kinds (flags & kBaseKindMask); any other value is the current directory.
+constexpr uint32_t kBaseCurrent = 0x0000;
+constexpr uint32_t kBaseTemp = 0x1000;      // the -t folder, else the temporary folder
+constexpr uint32_t kBaseWindows = 0x2000;
+constexpr uint32_t kBaseSystem = 0x3000;
+constexpr uint32_t kBaseRegistry = 0x4000;  // registry value record at kStrBaseSpec
+constexpr uint32_t kBaseEnv = 0x5000;       // variable name at kStrBaseSpec
+
 // Offsets of the header's string fields (each a signed 16-bit offset from the header).
+// kStrBaseSpec points at the base-folder value: a string, or for kBaseRegistry a record.
 enum HeaderString : uint32_t {
   kStrDescription = 20, kStrTitle = 22, kStrSubFolder = 24, kStrAbout = 26,
   kStrStartButton = 28, kStrArchiveName = 30, kStrBaseSpec = 32, kStrQuestionCaption = 38,

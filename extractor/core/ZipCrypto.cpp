@@ -31,11 +31,11 @@ void ZipCrypto::Decrypt(const uint8_t* in, uint8_t* out, size_t size) {
   for (size_t i = 0; i < size; ++i) out[i] = DecryptByte(in[i]);
 }
 
-bool ZipCrypto::CheckHeader(const char* password, const uint8_t* header, uint8_t checkByte) {
+bool ZipCrypto::CheckHeader(const char* password, const uint8_t* header, uint8_t check_byte) {
   Init(password);
   uint8_t last = 0;
   for (size_t i = 0; i < kZipCryptoHeaderSize; ++i) last = DecryptByte(header[i]);
-  return last == checkByte;
+  return last == check_byte;
 }
 
 }  // namespace sfx

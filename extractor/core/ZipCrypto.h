@@ -41,14 +41,14 @@ class ZipCrypto {
   void Decrypt(const uint8_t* in, uint8_t* out, size_t size);
 
   // Initialises the keys from the password, decrypts the 12 header bytes and tells
-  // whether the last one equals checkByte. On true the keys are ready for the data.
-  bool CheckHeader(const char* password, const uint8_t* header, uint8_t checkByte);
+  // whether the last one equals check_byte. On true the keys are ready for the data.
+  bool CheckHeader(const char* password, const uint8_t* header, uint8_t check_byte);
 
   // The byte the last header byte must match: the high byte of the modification time
   // from the local header (byte 11) when the entry has a data descriptor (flag bit 3),
   // otherwise the high byte of the central directory's CRC.
-  static uint8_t CheckByte(uint16_t flags, uint32_t crc, uint8_t localTimeHigh) {
-    return (flags & 0x0008) ? localTimeHigh : static_cast<uint8_t>(crc >> 24);
+  static uint8_t CheckByte(uint16_t flags, uint32_t crc, uint8_t local_time_high) {
+    return (flags & 0x0008) ? local_time_high : static_cast<uint8_t>(crc >> 24);
   }
 
  private:

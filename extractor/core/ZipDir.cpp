@@ -1,17 +1,20 @@
 // Central directory walk and local header lookup: see ZipDir.h.
 #include "extractor/core/ZipDir.h"
 
+#include "extractor/core/LittleEndian.h"
 #include "extractor/core/SfxHeader.h"
 
 namespace sfx {
 
 bool ReadEocd(const uint8_t* p, size_t remaining, Eocd* eocd) {
-  if (remaining < 22) return false;
+  if (remaining < kEocdSize) return false;
   eocd->this_disk = Get16(p + 4);
   eocd->cd_disk = Get16(p + 6);
+  eocd->disk_entries = Get16(p + 8);
   eocd->entries = Get16(p + 10);
   eocd->cd_size = Get32(p + 12);
   eocd->cd_offset = Get32(p + 16);
+  eocd->comment_length = Get16(p + 20);
   return true;
 }
 

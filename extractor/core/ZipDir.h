@@ -10,6 +10,9 @@
 
 namespace sfx {
 
+constexpr uint32_t kEocdSignature = 0x06054B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;  // 20 bytes, just before the record
+constexpr uint32_t kZip64LocatorSize = 20;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kCentralFixed = 46;
 constexpr uint32_t kLocalFixed = 30;
@@ -23,9 +26,11 @@ constexpr uint16_t kGpUtf8 = 0x0800;
 struct Eocd {
   uint16_t this_disk = 0;   // plus 1: the current volume number of a single-file archive
   uint16_t cd_disk = 0;     // disk holding the start of the central directory
+  uint16_t disk_entries = 0;  // entries on this disk
   uint16_t entries = 0;     // entries to process
   uint32_t cd_size = 0;
   uint32_t cd_offset = 0;   // from the start of the archive
+  uint16_t comment_length = 0;
 };
 
 // Reads the record's fixed part at the start of span (22 bytes needed).

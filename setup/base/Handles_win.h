@@ -3,11 +3,14 @@
 // one of these from the call that opens it; business code never closes anything by hand.
 //
 // A THandleOwner<Traits> holds one value of Traits::Type; Traits says which value means
-// "none" and how a value is released. Owners move, never copy. Reset releases the old value
-// and takes a new one; Release gives the value up without closing it.
+// "none" and how a value is released (true when releasing succeeded). Owners move, never
+// copy. Reset releases the old value and takes a new one; Release gives the value up without
+// closing it; Close releases it now and tells whether that worked (a file's last write can
+// fail only there).
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>  // COM (TComScope); WIN32_LEAN_AND_MEAN leaves it out of windows.h
 
 #include <utility>
 
@@ -32,6 +35,7 @@ class THandleOwner {
     value_ = value;
   }
   Type Release() { return std::exchange(value_, Traits::None()); }
+  bool Close() { return Valid() ? Traits::Close(Release()) : true; }
   Type Get() const { return value_; }
   // For functions that return the value through a pointer; whatever was held is released.
   Type* Receive() {
@@ -50,40 +54,38 @@ class THandleOwner {
 struct TFileTraits {
   using Type = HANDLE;
   static Type None() { return INVALID_HANDLE_VALUE; }
-  static void Close(Type h) {
-    if (h != nullptr) CloseHandle(h);
-  }
+  static bool Close(Type h) { return h == nullptr || CloseHandle(h) != FALSE; }
 };
 // Processes, threads, events, mappings, tokens: null when there is none.
 struct TKernelTraits {
   using Type = HANDLE;
   static Type None() { return nullptr; }
-  static void Close(Type h) { CloseHandle(h); }
+  static bool Close(Type h) { return CloseHandle(h) != FALSE; }
 };
 struct TFindTraits {
   using Type = HANDLE;
   static Type None() { return INVALID_HANDLE_VALUE; }
-  static void Close(Type h) { FindClose(h); }
+  static bool Close(Type h) { return FindClose(h) != FALSE; }
 };
 struct TRegKeyTraits {
   using Type = HKEY;
   static Type None() { return nullptr; }
-  static void Close(Type h) { RegCloseKey(h); }
+  static bool Close(Type h) { return RegCloseKey(h) == ERROR_SUCCESS; }
 };
 struct TGdiTraits {
   using Type = HGDIOBJ;
   static Type None() { return nullptr; }
-  static void Close(Type h) { DeleteObject(h); }
+  static bool Close(Type h) { return DeleteObject(h) != FALSE; }
 };
 struct TViewTraits {
   using Type = const void*;
   static Type None() { return nullptr; }
-  static void Close(Type p) { UnmapViewOfFile(p); }
+  static bool Close(Type p) { return UnmapViewOfFile(p) != FALSE; }
 };
 struct TModuleTraits {
   using Type = HMODULE;
   static Type None() { return nullptr; }
-  static void Close(Type h) { FreeLibrary(h); }
+  static bool Close(Type h) { return FreeLibrary(h) != FALSE; }
 };
 
 using TFileHandle = THandleOwner<TFileTraits>;      // CreateFileA

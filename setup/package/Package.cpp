@@ -1,7 +1,7 @@
-// The package reader's directory operations: header, section directory, file table,
-// stored names and section sizes. Extraction lives in PackageExtract.cpp.
+// The package reader's operations (see Package.h); the decode loop itself lives in
+// PackageExtract.cpp.
 //
-// Each operation opens the package once (PackageFile), reads exactly what it needs and
+// Each operation opens the package once (TPackageFile), reads exactly what it needs and
 // closes it on return. Section sizes are summed in 64 bits and clamped to INT32_MAX, so a
 // package with many large files cannot overflow the 32-bit results.
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "setup/package/Package.h"
-#include "setup/package/PackageFile.h"
 
 namespace {
 
@@ -17,32 +16,25 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
 }
 
-// Text of a fixed-width header field: its bytes up to the first zero byte.
-std::string FieldText(const uint8_t* p, size_t width) {
-  size_t n = 0;
-  while (n < width && p[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(p), n);
-}
-
-struct Cluster {
+struct TCluster {
   bool known = false;
   uint64_t bytes = 0;  // bytes per cluster
 };
 
-Cluster MeasureDrive(const std::string& path) {
-  Cluster c;
+TCluster MeasureDrive(const std::string& path, TDriveGeometry geometry) {
+  TCluster c;
   // Only paths that begin with a drive letter can be measured; "\\server" fails the query.
-  if (path.empty() || DriveGeometry == nullptr) return c;
+  if (path.empty() || geometry == nullptr) return c;
   const std::string root = std::string(1, path[0]) + ":\\";
   uint32_t sectorsPerCluster = 0, bytesPerSector = 0;
-  if (!DriveGeometry(root, sectorsPerCluster, bytesPerSector)) return c;
+  if (!geometry(root, sectorsPerCluster, bytesPerSector)) return c;
   if (sectorsPerCluster == 0 || bytesPerSector == 0) return c;  // nothing sound to round to
   c.known = true;
   c.bytes = uint64_t{sectorsPerCluster} * bytesPerSector;
   return c;
 }
 
-int32_t RoundToCluster(int32_t size, const Cluster& c) {
+int32_t RoundToCluster(int32_t size, const TCluster& c) {
   if (!c.known || size <= 0) return size;
   // A cluster larger than INT32_MAX rounds every non-empty file past the 32-bit range.
   if (c.bytes > uint64_t{INT32_MAX}) return INT32_MAX;
@@ -53,8 +45,8 @@ int32_t RoundToCluster(int32_t size, const Cluster& c) {
 
 // Sum of the sizes of section s's files, each rounded to the cluster c. The section's
 // slice of the file table is read in chunks, so a section of 65535 files costs a few reads.
-int32_t SumSection(const std::string& path, uint8_t section, const Cluster& c) {
-  PackageFile pkg(path);
+int32_t SumSection(const std::string& path, uint8_t section, const TCluster& c) {
+  TPackageFile pkg(path);
   const uint8_t count = pkg.SectionCount();
   if (section >= count) throw PackageDamaged(path, "it has no section " + std::to_string(section));
   uint8_t directory[5 * 255];
@@ -84,7 +76,7 @@ int32_t SumSection(const std::string& path, uint8_t section, const Cluster& c) {
 }  // namespace
 
 int64_t PackageFileLength(const std::string& path) {
-  PackageFile pkg(path);
+  TPackageFile pkg(path);
   return pkg.Length();
 }
 
@@ -92,93 +84,78 @@ void ReadPackageHead(const std::string& path, TPackageHead& head) {
   head.ReadFailed = true;
   uint8_t raw[kPackageHeadSize];
   try {
-    PackageFile pkg(path);
+    TPackageFile pkg(path);
     if (pkg.Length() <= kPackageHeadSize) return;
     pkg.ReadAt(0, raw, sizeof raw, "the header");
-  } catch (const PackageError&) {
+  } catch (const TSetupError&) {
     return;  // reported through ReadFailed only
   }
-  uint8_t sum = 0;
-  for (int i = 0; i < kPackageHeadSize; ++i)
-    if (i != 19) sum = static_cast<uint8_t>(sum + raw[i]);
-  head.Identifier = FieldText(raw, 3);
-  std::copy(raw + 3, raw + 6, head.Version);
-  head.ShortText = FieldText(raw + 6, 3);
-  head.LongText = FieldText(raw + 9, 10);
-  head.StoredSum = raw[19];
-  head.SectionCount = raw[54];
-  head.ComputedSum = sum;
-  head.ReadFailed = false;
+  ParsePackageHead(raw, head);
 }
 
-bool ReadSectionEntry(const std::string& path, uint8_t section, TSectionItem& item) {
+TPackageSection ReadSectionEntry(const std::string& path, uint8_t section) {
   uint8_t entry[5];
   {
-    PackageFile pkg(path);
+    TPackageFile pkg(path);
     pkg.SectionEntry(section, entry);
   }
-  item.FilesCount = LoadU16(entry);
-  item.Type = entry[2];
-  item.InstMust = entry[3] != 0;
-  item.InstInit = entry[4] != 0;
-  item.Size = SectionSize(path, section);
-  item.DiskSize = 0;
-  return true;
+  TPackageSection result = ParseSectionEntry(entry);
+  result.Size = SectionSize(path, section);
+  return result;
 }
 
 uint16_t SectionFileCount(const std::string& path, uint8_t section) {
-  PackageFile pkg(path);
+  TPackageFile pkg(path);
   uint8_t entry[5];
   pkg.SectionEntry(section, entry);
   return LoadU16(entry);
 }
 
 int32_t SectionSize(const std::string& path, uint8_t section) {
-  return SumSection(path, section, Cluster{});
+  return SumSection(path, section, TCluster{});
 }
 
-int32_t SectionDiskSize(const std::string& path, uint8_t section, const std::string& folder) {
+int32_t SectionDiskSize(const std::string& path, uint8_t section, const std::string& folder,
+                        TDriveGeometry geometry) {
   // The drive is measured once for the whole section.
-  return SumSection(path, section, MeasureDrive(folder));
+  return SumSection(path, section, MeasureDrive(folder, geometry));
 }
 
 int32_t FileDataOffset(const std::string& path, int32_t file) {
-  PackageFile pkg(path);
+  TPackageFile pkg(path);
   int32_t offset = 0, size = 0;
   pkg.FileEntry(file, offset, size);
   return offset;
 }
 
 int32_t PackedFileSize(const std::string& path, int32_t file) {
-  PackageFile pkg(path);
+  TPackageFile pkg(path);
   int32_t offset = 0, size = 0;
   pkg.FileEntry(file, offset, size);
   return size;
 }
 
 std::string PackedFileName(const std::string& path, const std::string& folder, int32_t file) {
-  PackageFile pkg(path);
+  TPackageFile pkg(path);
   int32_t offset = 0, size = 0;
   pkg.FileEntry(file, offset, size);
   if (offset <= kPackageHeadSize) return std::string();
-  uint8_t length = 0;
-  char name[256];
-  pkg.ReadAt(offset, &length, 1, "a file record");
-  pkg.Read(name, length, "a stored file name");
-  const std::string stored(name, length);
-  if (!IsPlainStoredName(stored))
-    throw PackageDamaged(path, "the stored name of file " + std::to_string(file) +
-                                   " is not a plain file name");
+  const std::string stored = pkg.StoredName(file, offset);
   return folder.empty() ? stored : folder + kPathSeparator + stored;
 }
 
-int32_t SizeOnDisk(int32_t size, const std::string& path) {
-  return RoundToCluster(size, MeasureDrive(path));
+std::string ExtractPackedFile(const std::string& path, const std::string& folder, int32_t file,
+                              TCopyProgress* progress) {
+  TPackageFile pkg(path);
+  int32_t offset = 0, size = 0;
+  pkg.FileEntry(file, offset, size);
+  const int64_t length = pkg.Length();
+  TStdioSink sink;
+  TExtractTarget target{folder, &sink, progress};
+  TBlockBuffers buffers;
+  return ExtractEntry(pkg, length, file, offset, size, target, buffers);
 }
 
-bool IsPlainStoredName(const std::string& name) {
-  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-  for (unsigned char ch : name)
-    if (ch < 32 || ch == 127 || ch == '\\' || ch == '/' || ch == ':') return false;
-  return true;
+int32_t SizeOnDisk(int32_t size, const std::string& path, TDriveGeometry geometry) {
+  return RoundToCluster(size, MeasureDrive(path, geometry));
 }

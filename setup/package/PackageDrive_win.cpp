@@ -1,8 +1,7 @@
-// QueryDriveGeometry: the drive measurement behind SizeOnDisk on Windows. Kept apart from
-// the progress hook so that it can be used (and tested) without the main window.
-#include <windows.h>
+// QueryDriveGeometry (see PackageDrive_win.h).
+#include "setup/package/PackageDrive_win.h"
 
-#include "setup/package/PackagePlatform.h"
+#include <windows.h>
 
 bool QueryDriveGeometry(const std::string& root, uint32_t& sectorsPerCluster,
                         uint32_t& bytesPerSector) {

@@ -1,121 +1,109 @@
-// ExtractPackedFile: decompresses one file of the package into a folder, block by block.
-//
-// Memory does not depend on the file's size: two buffers of 32784 bytes (one block's
-// input, one block's output), each block written as soon as it is decoded. The progress
-// record is updated and ProgressNotify called: once with an empty file name and the new
-// size, once with the target path, and once after every block.
-//
-// Damage (a block longer than 32784 bytes, a block that does not decode or decodes past
-// 32768 bytes, a package that ends early, a record past the end, a stored name that is not
-// a plain file name) throws PackageError naming the package. A target that was created
-// is removed again before any error leaves, so no half-written file stays behind.
+// The decode loop and TPackageSource (see PackageExtract.h).
+#include "setup/package/PackageExtract.h"
+
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <memory>
-
-#include "setup/package/Lzrw1kh.h"
-#include "setup/package/Package.h"
-#include "setup/package/PackageFile.h"
 
 namespace {
-
-void Notify() {
-  if (ProgressNotify != nullptr) ProgressNotify();
-}
 
 int32_t AddClamped(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{a} + b, INT32_MAX));
 }
 
-// The file being written: closed on every path, and removed unless Commit succeeded.
-class TargetFile {
+// The sink's file is removed on every path that does not reach Commit.
+class TDiscardGuard {
  public:
-  explicit TargetFile(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) throw PackageError("The file " + path + " cannot be created.");
-  }
-  ~TargetFile() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-      std::remove(path_.c_str());
-    }
-  }
-  TargetFile(const TargetFile&) = delete;
-  TargetFile& operator=(const TargetFile&) = delete;
-
-  void Write(const uint8_t* data, size_t n) {
-    if (n != 0 && std::fwrite(data, 1, n, file_) != n)
-      throw PackageError("The file " + path_ + " cannot be written (is the disk full?).");
-  }
-  void Commit() {
-    std::FILE* f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0) {
-      std::remove(path_.c_str());
-      throw PackageError("The file " + path_ + " cannot be written (is the disk full?).");
-    }
-  }
+  explicit TDiscardGuard(TFileSink& sink) : sink_(sink) {}
+  ~TDiscardGuard() { sink_.Discard(); }
+  TDiscardGuard(const TDiscardGuard&) = delete;
+  TDiscardGuard& operator=(const TDiscardGuard&) = delete;
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  TFileSink& sink_;
 };
 
 }  // namespace
 
-std::string ExtractPackedFile(const std::string& path, const std::string& folder, int32_t file) {
-  int32_t offset = 0, size = 0;
-  {
-    PackageFile pkg(path);
-    pkg.FileEntry(file, offset, size);
-  }
-  CopyProgress.FileName.clear();
-  CopyProgress.FileDone = 0;
-  CopyProgress.FileSize = size;
-  Notify();
+TBlockBuffers::TBlockBuffers()
+    : Input(new uint8_t[kBlockBufferSize]), Output(new uint8_t[kBlockBufferSize]) {}
+
+std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_t offset,
+                         int32_t size, TExtractTarget& target, TBlockBuffers& buffers) {
+  target.Existed = false;
+  TDeCompress unreported;
+  TDeCompress& progress = target.Progress != nullptr ? target.Progress->Record : unreported;
+  auto notify = [&target] {
+    if (target.Progress != nullptr) target.Progress->Changed();
+  };
+  progress.FileName.clear();
+  progress.FileDone = 0;
+  progress.FileSize = size;
+  notify();
   if (offset <= kPackageHeadSize) return std::string();  // no record: nothing is written
 
-  std::unique_ptr<uint8_t[]> input(new uint8_t[kBlockBufferSize]);
-  std::unique_ptr<uint8_t[]> output(new uint8_t[kBlockBufferSize]);
-  const std::string fileText = "file " + std::to_string(file);
+  if (offset >= length)
+    throw PackageDamaged(pkg.Path(), "the record of file " + std::to_string(file) +
+                                         " lies past the end of the package");
+  const std::string stored = pkg.StoredName(file, offset);  // leaves the position at block 0
+  const std::string path = target.Folder + kPathSeparator + stored;
+  progress.FileName = path;
+  notify();
 
-  PackageFile pkg(path);
-  if (offset >= pkg.Length())
-    throw PackageDamaged(path, "the record of " + fileText + " lies past the end of the package");
-  uint8_t length = 0;
-  char name[256];
-  pkg.ReadAt(offset, &length, 1, "a file record");
-  pkg.Read(name, length, "a stored file name");
-  const std::string stored(name, length);
-  if (!IsPlainStoredName(stored))
-    throw PackageDamaged(path, "the stored name of " + fileText + " is not a plain file name");
-  const std::string target = folder + kPathSeparator + stored;
-
-  CopyProgress.FileName = target;
-  Notify();
-
-  TargetFile out(target);
-  size_t decoded = 0;
+  TFileSink& sink = *target.Sink;
+  if (!sink.Create(path, target.OnlyNew)) {
+    target.Existed = true;
+    return std::string();
+  }
+  TDiscardGuard guard(sink);
   for (int64_t block = 0;; ++block) {
     uint8_t frame[2];
     pkg.Read(frame, 2, "a block length");
     const size_t m = LoadU16(frame);
-    if (m > static_cast<size_t>(kBlockBufferSize))
-      throw PackageDamaged(path, "a block of " + fileText + " is longer than 32784 bytes");
-    pkg.Read(input.get(), m, "a block");
-    const LZRW1KH::DecodeResult r =
-        LZRW1KH::DecodeBlock(input.get(), m, output.get(), kBlockBufferSize);
-    if (r.status != LZRW1KH::DecodeStatus::kOk)
-      throw PackageDamaged(path, "block " + std::to_string(block) + " of " + fileText +
-                                     " cannot be decompressed");
-    decoded = r.length;
-    out.Write(output.get(), decoded);
-    CopyProgress.FileDone = AddClamped(CopyProgress.FileDone, static_cast<int64_t>(decoded));
-    CopyProgress.TotalDone = AddClamped(CopyProgress.TotalDone, static_cast<int64_t>(decoded));
-    Notify();
+    if (m <= static_cast<size_t>(kBlockBufferSize)) pkg.Read(buffers.Input.get(), m, "a block");
+    size_t decoded = 0;
+    pkg.Check(DecodeFileBlock(buffers.Input.get(), m, buffers.Output.get(), decoded, file, block));
+    sink.Write(buffers.Output.get(), decoded);
+    progress.FileDone = AddClamped(progress.FileDone, static_cast<int64_t>(decoded));
+    progress.TotalDone = AddClamped(progress.TotalDone, static_cast<int64_t>(decoded));
+    notify();
     if (decoded != static_cast<size_t>(kBlockSize)) break;
   }
-  out.Commit();
-  return target;
+  sink.Commit();
+  return path;
+}
+
+TPackageSource::TPackageSource(const std::string& path) : path_(path), pkg_(path) {
+  length_ = pkg_.Length();
+  const uint8_t sections = pkg_.SectionCount();
+  fileCount_ = pkg_.FileCount();
+  const int64_t tableAt = kPackageHeadSize + 5 * int64_t{sections};
+  // A table cut short by the package's end is read as far as it goes; asking for an entry
+  // past that gives the reader's own error (Entry).
+  const int64_t available = std::max<int64_t>(0, length_ - tableAt);
+  table_.resize(static_cast<size_t>(std::min<int64_t>(8 * fileCount_, available)));
+  if (!table_.empty()) pkg_.ReadAt(tableAt, table_.data(), table_.size(), "the file table");
+}
+
+void TPackageSource::Entry(int32_t file, int32_t& offset, int32_t& size) {
+  if (file < 0 || file >= fileCount_ || table_.size() < 8 * (static_cast<size_t>(file) + 1)) {
+    pkg_.FileEntry(file, offset, size);  // throws the reader's error
+    return;
+  }
+  const uint8_t* e = table_.data() + 8 * static_cast<size_t>(file);
+  offset = LoadI32(e);
+  size = LoadI32(e + 4);
+  if (size < 0) throw PackageDamaged(path_, "file " + std::to_string(file) + " has a negative size");
+}
+
+std::string TPackageSource::StoredName(int32_t file) {
+  int32_t offset = 0, size = 0;
+  Entry(file, offset, size);
+  if (offset <= kPackageHeadSize) return std::string();
+  return pkg_.StoredName(file, offset);
+}
+
+std::string TPackageSource::Extract(int32_t file, TExtractTarget& target) {
+  int32_t offset = 0, size = 0;
+  Entry(file, offset, size);
+  return ExtractEntry(pkg_, length_, file, offset, size, target, buffers_);
 }

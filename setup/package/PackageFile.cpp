@@ -1,4 +1,4 @@
-// PackageFile: see PackageFile.h.
+// TPackageFile: see PackageFile.h.
 #include "setup/package/PackageFile.h"
 
 namespace {
@@ -21,53 +21,53 @@ int64_t Tell(std::FILE* f) {
 
 }  // namespace
 
-PackageError PackageDamaged(const std::string& path, const std::string& detail) {
-  return PackageError("The package " + path + " is damaged: " + detail + ".");
+TSetupError PackageDamaged(const std::string& path, const std::string& detail) {
+  return TSetupError("The package " + path + " is damaged: " + detail + ".");
 }
 
-PackageFile::PackageFile(const std::string& path) : path_(path) {
+TPackageFile::TPackageFile(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) throw PackageError("The package " + path + " cannot be opened.");
+  if (file_ == nullptr) throw TSetupError("The package " + path + " cannot be opened.");
 }
 
-PackageFile::~PackageFile() {
+TPackageFile::~TPackageFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-int64_t PackageFile::Length() {
-  if (SeekTo(file_, 0, SEEK_END) != 0) throw PackageError("The package " + path_ + " cannot be read.");
+int64_t TPackageFile::Length() {
+  if (SeekTo(file_, 0, SEEK_END) != 0) throw TSetupError("The package " + path_ + " cannot be read.");
   const int64_t length = Tell(file_);
-  if (length < 0) throw PackageError("The package " + path_ + " cannot be read.");
+  if (length < 0) throw TSetupError("The package " + path_ + " cannot be read.");
   return length;
 }
 
-void PackageFile::ReadAt(int64_t offset, void* buffer, size_t n, const char* what) {
+void TPackageFile::ReadAt(int64_t offset, void* buffer, size_t n, const char* what) {
   if (offset < 0 || SeekTo(file_, offset, SEEK_SET) != 0)
     throw PackageDamaged(path_, std::string("it ends before ") + what);
   Read(buffer, n, what);
 }
 
-void PackageFile::Read(void* buffer, size_t n, const char* what) {
+void TPackageFile::Read(void* buffer, size_t n, const char* what) {
   if (n != 0 && std::fread(buffer, 1, n, file_) != n) {
-    if (std::ferror(file_)) throw PackageError("The package " + path_ + " cannot be read.");
+    if (std::ferror(file_)) throw TSetupError("The package " + path_ + " cannot be read.");
     throw PackageDamaged(path_, std::string("it ends inside ") + what);
   }
 }
 
-uint8_t PackageFile::SectionCount() {
+uint8_t TPackageFile::SectionCount() {
   uint8_t n = 0;
   ReadAt(kPackageHeadSize - 1, &n, 1, "the header");
   return n;
 }
 
-void PackageFile::SectionEntry(uint8_t section, uint8_t entry[5]) {
+void TPackageFile::SectionEntry(uint8_t section, uint8_t entry[5]) {
   const uint8_t count = SectionCount();
   if (section >= count)
     throw PackageDamaged(path_, "it has no section " + std::to_string(section));
   ReadAt(kPackageHeadSize + 5 * int64_t{section}, entry, 5, "the section directory");
 }
 
-int64_t PackageFile::FirstFileOfSection(uint8_t section) {
+int64_t TPackageFile::FirstFileOfSection(uint8_t section) {
   const uint8_t count = SectionCount();
   uint8_t directory[5 * 255];
   ReadAt(kPackageHeadSize, directory, 5 * size_t{count}, "the section directory");
@@ -76,9 +76,9 @@ int64_t PackageFile::FirstFileOfSection(uint8_t section) {
   return first;
 }
 
-int64_t PackageFile::FileCount() { return FirstFileOfSection(SectionCount()); }
+int64_t TPackageFile::FileCount() { return FirstFileOfSection(SectionCount()); }
 
-void PackageFile::FileEntry(int32_t file, int32_t& offset, int32_t& size) {
+void TPackageFile::FileEntry(int32_t file, int32_t& offset, int32_t& size) {
   const uint8_t count = SectionCount();
   if (file < 0 || file >= FileCount())
     throw PackageDamaged(path_, "it has no file " + std::to_string(file));
@@ -87,4 +87,18 @@ void PackageFile::FileEntry(int32_t file, int32_t& offset, int32_t& size) {
   offset = LoadI32(entry);
   size = LoadI32(entry + 4);
   if (size < 0) throw PackageDamaged(path_, "file " + std::to_string(file) + " has a negative size");
+}
+
+void TPackageFile::Check(const TPackageStatus& status) const {
+  if (!status.Ok()) throw PackageDamaged(path_, status.Detail);
+}
+
+std::string TPackageFile::StoredName(int32_t file, int32_t offset) {
+  uint8_t length = 0;
+  char name[256];
+  ReadAt(offset, &length, 1, "a file record");
+  Read(name, length, "a stored file name");
+  std::string stored(name, length);
+  Check(CheckStoredName(stored, file));
+  return stored;
 }

@@ -1,26 +1,27 @@
-// Read-only access to a package file for one reader operation, and the reader's error
-// texts. A PackageFile owns one stdio handle, opened in its constructor and closed in its
-// destructor, so every operation closes the package on every path (errors included).
+// TPackageFile: read-only access to a package file for one reader operation, above the
+// format (PackageFormat.h). It owns one stdio handle, opened in its constructor and closed
+// in its destructor, so every operation closes the package on every path (errors included).
 // 8-bit paths: on Windows the C runtime takes them in the ANSI code page.
 //
-// Every read is exact: a short read means the package ends early and throws PackageError
-// ("... is damaged: it ends inside <what>"). Offsets are 64-bit so that arithmetic on
-// 32-bit table values never overflows.
+// Every read is exact: a short read means the package ends early. Offsets are 64-bit so
+// that arithmetic on 32-bit table values never overflows. Errors throw TSetupError with the
+// user's message, which names the package: "The package X cannot be opened.", "... cannot
+// be read." or "The package X is damaged: <detail>.".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "setup/package/Package.h"
+#include "setup/base/Error.h"
+#include "setup/package/PackageFormat.h"
 
-class PackageFile {
+class TPackageFile {
  public:
-  // Throws PackageError when the package cannot be opened.
-  explicit PackageFile(const std::string& path);
-  ~PackageFile();
-  PackageFile(const PackageFile&) = delete;
-  PackageFile& operator=(const PackageFile&) = delete;
+  explicit TPackageFile(const std::string& path);
+  ~TPackageFile();
+  TPackageFile(const TPackageFile&) = delete;
+  TPackageFile& operator=(const TPackageFile&) = delete;
 
   const std::string& Path() const { return path_; }
   int64_t Length();
@@ -28,6 +29,8 @@ class PackageFile {
   void ReadAt(int64_t offset, void* buffer, size_t n, const char* what);
   // Reads n bytes at the current position.
   void Read(void* buffer, size_t n, const char* what);
+  // Throws the damage a format check found.
+  void Check(const TPackageStatus& status) const;
 
   // Header byte 54.
   uint8_t SectionCount();
@@ -39,6 +42,9 @@ class PackageFile {
   int64_t FileCount();
   // File table entry f: record offset and uncompressed size; throws when f is not a file.
   void FileEntry(int32_t file, int32_t& offset, int32_t& size);
+  // The stored name of the record at offset (of file f), checked to be a plain file name;
+  // the position is left at the record's first block.
+  std::string StoredName(int32_t file, int32_t offset);
 
  private:
   std::string path_;
@@ -46,11 +52,4 @@ class PackageFile {
 };
 
 // "The package X is damaged: <detail>."
-PackageError PackageDamaged(const std::string& path, const std::string& detail);
-
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline int32_t LoadI32(const uint8_t* p) {
-  const uint32_t v = uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                     (uint32_t{p[3]} << 24);
-  return static_cast<int32_t>(v);
-}
+TSetupError PackageDamaged(const std::string& path, const std::string& detail);

@@ -1,5 +1,6 @@
-// The script reader. Parsing keeps, per section, the final (trimmed, unquoted, cut) value
-// of the first occurrence of every key, so a lookup is two hash probes on upper-cased names.
+// The INI reader. Parsing keeps every line of substance in file order and indexes, per
+// section, the first line of every key name, so a lookup is two hash probes on upper-cased
+// names; the value is unquoted and cut when it is handed out.
 #include "setup/script/IniFile.h"
 
 #include <sys/stat.h>
@@ -52,8 +53,7 @@ bool IsExistingFile(const std::string& path) {
 }
 
 IniStatus TIniFile::Load(const std::string& path) {
-  sections_.clear();
-  sectionIndex_.clear();
+  Parse(nullptr, 0);
   if (!IsExistingFile(path)) return IniStatus::kMissing;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return IniStatus::kUnreadable;
@@ -71,7 +71,7 @@ IniStatus TIniFile::Load(const std::string& path) {
 void TIniFile::Parse(const char* data, size_t size) {
   sections_.clear();
   sectionIndex_.clear();
-  Section* current = nullptr;  // keys before the first section belong to no section
+  keyIndex_.clear();
   size_t pos = 0;
   while (pos < size) {
     // One line: up to CR, LF or CR LF.
@@ -87,35 +87,50 @@ void TIniFile::Parse(const char* data, size_t size) {
     if (const void* nul = std::memchr(begin, 0, static_cast<size_t>(end - begin)))
       end = static_cast<const char*>(nul);
     TrimRange(begin, end);
-    if (begin == end || *begin == ';') continue;
+    if (begin == end) continue;
 
     if (*begin == '[') {
       const char* close = end;
       while (close > begin && close[-1] != ']') --close;
-      if (close == begin) continue;  // no closing bracket: not a section line
-      const char* nameBegin = begin + 1;
-      const char* nameEnd = close - 1;
-      TrimRange(nameBegin, nameEnd);
-      sections_.push_back(Section{std::string(nameBegin, nameEnd), {}, {}});
-      current = &sections_.back();
-      sectionIndex_.emplace(UpperCase1250(current->name), sections_.size() - 1);
+      if (close != begin) {
+        const char* nameBegin = begin + 1;
+        const char* nameEnd = close - 1;
+        TrimRange(nameBegin, nameEnd);
+        sections_.push_back(TSection{std::string(nameBegin, nameEnd), true, {}});
+        keyIndex_.emplace_back();
+        // Only the first section of a name is ever searched.
+        sectionIndex_.emplace(UpperCase1250(sections_.back().name), sections_.size() - 1);
+        continue;
+      }
+      // No closing bracket: not a section line, read as a key line below.
+    }
+    if (sections_.empty()) {
+      // Lines before the first section belong to no section: kept, never searched.
+      sections_.push_back(TSection{std::string(), false, {}});
+      keyIndex_.emplace_back();
+    }
+    TSection& current = sections_.back();
+
+    if (*begin == ';') {
+      current.lines.push_back(TLine{TLineKind::kComment, std::string(begin, end), std::string()});
       continue;
     }
-    if (!current) continue;
-
     const char* eq = static_cast<const char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
-    const char* nameEnd = eq ? eq : end;
-    const char* valueBegin = eq ? eq + 1 : end;
     const char* nameBegin = begin;
+    const char* nameEnd = eq ? eq : end;
     TrimRange(nameBegin, nameEnd);
-    const char* valueEnd = end;
-    TrimRange(valueBegin, valueEnd);
-    std::string name(nameBegin, nameEnd);
-    // A line without '=' names a key without a value: it reads as missing, and it hides
-    // a later line of the same name.
-    Value value{eq != nullptr, eq ? FinalValue(valueBegin, valueEnd) : std::string()};
-    auto inserted = current->keys.emplace(UpperCase1250(name), std::move(value));
-    if (inserted.second) current->keyOrder.push_back(std::move(name));
+    TLine line{TLineKind::kNoValue, std::string(nameBegin, nameEnd), std::string()};
+    if (eq) {
+      const char* valueBegin = eq + 1;
+      const char* valueEnd = end;
+      TrimRange(valueBegin, valueEnd);
+      line.kind = TLineKind::kValue;
+      line.raw.assign(valueBegin, valueEnd);
+    }
+    // The first line of a name answers for it; a line without '=' counts too, so it
+    // hides a later line of the same name.
+    if (current.headed) keyIndex_.back().emplace(UpperCase1250(line.name), current.lines.size());
+    current.lines.push_back(std::move(line));
   }
 }
 
@@ -126,17 +141,24 @@ std::string TIniFile::LookupName(const std::string& name) {
   return UpperCase1250(std::string(begin, end));
 }
 
-const TIniFile::Section* TIniFile::FindSection(const std::string& section) const {
+std::string TIniFile::ValueOf(const std::string& written) {
+  const char* begin = written.data();
+  const char* end = begin + written.size();
+  TrimRange(begin, end);
+  return FinalValue(begin, end);
+}
+
+const TIniFile::TSection* TIniFile::FindSection(const std::string& section) const {
   auto found = sectionIndex_.find(LookupName(section));
   return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 
-const std::string* TIniFile::FindValue(const std::string& section, const std::string& key) const {
-  const Section* s = FindSection(section);
+const TIniFile::TLine* TIniFile::FindLine(const std::string& section, const std::string& key) const {
+  const TSection* s = FindSection(section);
   if (!s) return nullptr;
-  auto found = s->keys.find(LookupName(key));
-  if (found == s->keys.end() || !found->second.present) return nullptr;
-  return &found->second.text;
+  const auto& index = keyIndex_[static_cast<size_t>(s - sections_.data())];
+  auto found = index.find(LookupName(key));
+  return found == index.end() ? nullptr : &s->lines[found->second];
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
@@ -144,20 +166,23 @@ bool TIniFile::SectionExists(const std::string& section) const {
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return FindValue(section, key) != nullptr;
+  const TLine* line = FindLine(section, key);
+  return line && line->kind == TLineKind::kValue;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-  const std::string* value = FindValue(section, key);
-  return value ? *value : defaultValue;
+  const TLine* line = FindLine(section, key);
+  if (!line || line->kind != TLineKind::kValue) return defaultValue;
+  return ValueOf(line->raw);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
                               int32_t defaultValue) const {
-  const std::string* text = FindValue(section, key);
+  const TLine* line = FindLine(section, key);
   int32_t value = defaultValue;
-  if (text && ParseInteger(*text, value)) return value;
+  if (line && line->kind == TLineKind::kValue && ParseInteger(ValueOf(line->raw), value))
+    return value;
   return defaultValue;
 }
 
@@ -171,9 +196,26 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+std::vector<std::string> TIniFile::ReadSectionNames() const {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    const TSection& s = sections_[i];
+    if (s.headed && sectionIndex_.at(UpperCase1250(s.name)) == i) names.push_back(s.name);
+  }
+  return names;
+}
+
 std::vector<std::string> TIniFile::ReadSectionKeys(const std::string& section) const {
-  const Section* s = FindSection(section);
-  return s ? s->keyOrder : std::vector<std::string>();
+  std::vector<std::string> keys;
+  const TSection* s = FindSection(section);
+  if (!s) return keys;
+  const auto& index = keyIndex_[static_cast<size_t>(s - sections_.data())];
+  for (size_t i = 0; i < s->lines.size(); ++i) {
+    const TLine& line = s->lines[i];
+    if (line.kind != TLineKind::kComment && index.at(UpperCase1250(line.name)) == i)
+      keys.push_back(line.name);
+  }
+  return keys;
 }
 
 bool TIniFile::ParseInteger(const std::string& text, int32_t& value) {

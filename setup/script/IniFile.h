@@ -1,5 +1,6 @@
-// The installation script's reader: an INI text parsed once into memory and then queried
-// many times (the loader reads about a hundred keys of one script).
+// The one INI reading rule of setup: the installation script and the uninstall log are both
+// read through it. An INI text is parsed once into memory and then queried many times (the
+// loader reads about a hundred keys of one script).
 //
 // Rules, the same as the system's private-profile reading:
 // - A line whose first non-blank character is '[' starts a section; its name runs to the
@@ -20,6 +21,12 @@
 // - Booleans are integers: 0 is false, any other number true, malformed gives the default.
 // - Byte fields keep the low 8 bits of the integer.
 // Text is 8-bit and is never converted; a NUL byte ends the line's content.
+//
+// Besides answering lookups, the parsed text keeps every line that carries something
+// (keys, duplicates, keys without value, comments, lines before the first section) in file
+// order, so that a writer built on this reader (the uninstall log) can rewrite a file
+// without losing what it held. Only blank lines and the layout of a line (blanks around
+// names, text behind a section's ']') are not kept.
 //
 // Portable: reads the file with the C library, no system headers.
 #pragma once
@@ -43,6 +50,23 @@ bool IsExistingFile(const std::string& path);
 
 class TIniFile {
  public:
+  // One line of a section as the rule sees it.
+  enum class TLineKind : uint8_t {
+    kValue,    // name=value
+    kNoValue,  // a name without '=': reads as missing, hides a later value of that name
+    kComment,  // a line starting with ';'
+  };
+  struct TLine {
+    TLineKind kind;
+    std::string name;  // the trimmed key name; for a comment the whole trimmed line
+    std::string raw;   // kValue: the trimmed text after '=', quotes and length as written
+  };
+  struct TSection {
+    std::string name;          // trimmed, as written
+    bool headed;               // false for the lines before the first section line
+    std::vector<TLine> lines;  // in file order, duplicates and comments included
+  };
+
   TIniFile() = default;
 
   // Reads and parses the whole file, replacing what was loaded before. An unreadable
@@ -63,27 +87,30 @@ class TIniFile {
                    uint8_t defaultValue) const;
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-  // The key names of a section in file order (duplicates listed once), for diagnostics.
+  // The section names in file order, each name once (as its first section writes it).
+  std::vector<std::string> ReadSectionNames() const;
+  // The key names of a section in file order (duplicates listed once, keys without value
+  // included, comments not).
   std::vector<std::string> ReadSectionKeys(const std::string& section) const;
+
+  // Everything parsed, in file order (see the note at the top).
+  const std::vector<TSection>& Sections() const { return sections_; }
 
   // The integer rule above on one text; false (value unchanged) when it is malformed.
   static bool ParseInteger(const std::string& text, int32_t& value);
+  // A section or key name as it is compared: trimmed of blanks, upper-cased. Two names
+  // are the same name when their lookup names are equal.
+  static std::string LookupName(const std::string& name);
+  // A value as it is handed out from the text written after '=': trimmed, unquoted, cut.
+  static std::string ValueOf(const std::string& written);
 
  private:
-  struct Value {
-    bool present;      // false for a line without '=': the key reads as missing
-    std::string text;  // trimmed, unquoted, cut
-  };
-  struct Section {
-    std::string name;                             // trimmed, as written in the file
-    std::vector<std::string> keyOrder;            // names as written, first occurrence
-    std::unordered_map<std::string, Value> keys;  // upper-cased name -> first value
-  };
-  // A section or key name as it is looked up: trimmed of blanks, upper-cased.
-  static std::string LookupName(const std::string& name);
-  const Section* FindSection(const std::string& section) const;
-  const std::string* FindValue(const std::string& section, const std::string& key) const;
+  const TSection* FindSection(const std::string& section) const;
+  // The line that answers for a key (a kValue or kNoValue line), or nullptr.
+  const TLine* FindLine(const std::string& section, const std::string& key) const;
 
-  std::vector<Section> sections_;
-  std::unordered_map<std::string, size_t> sectionIndex_;  // upper-cased name -> first section
+  std::vector<TSection> sections_;
+  std::unordered_map<std::string, size_t> sectionIndex_;  // lookup name -> first headed section
+  // Per section: lookup name -> its first key line.
+  std::vector<std::unordered_map<std::string, size_t>> keyIndex_;
 };

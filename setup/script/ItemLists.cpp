@@ -15,7 +15,7 @@ namespace {
 // One field of a record: its name in the item keys (upper case) and how a value read from
 // the script sets it.
 template <typename Record>
-struct Field {
+struct TField {
   const char* name;
   void (*set)(Record& item, const std::string& value);
 };
@@ -34,7 +34,7 @@ void SetBool(bool& field, const std::string& value) {
 
 // An item key split into its item number and field: prefix + n + field, n in decimal
 // without leading zeros (the only form a key built from n can have).
-struct ItemKey {
+struct TItemKey {
   int64_t n = 0;
   int field = -1;
   std::string name;  // as written, for the lookup
@@ -47,19 +47,19 @@ struct ItemKey {
 // ignored, and the first of duplicate keys wins, as with single lookups).
 template <typename List, typename Record, size_t FieldCount>
 bool LoadItems(List& list, const TIniFile& ini, const std::string& section, const char* countKey,
-               const char* prefix, const Field<Record> (&fields)[FieldCount], const Record& blank) {
+               const char* prefix, const TField<Record> (&fields)[FieldCount], const Record& blank) {
   int32_t count = ini.ReadInteger(section, countKey, 0);
   if (count <= 0) return false;
 
   const std::string upperPrefix = UpperCase1250(prefix);
-  std::vector<ItemKey> keys;
+  std::vector<TItemKey> keys;
   int64_t highest = 0;
   for (const std::string& name : ini.ReadSectionKeys(section)) {
     const std::string upper = UpperCase1250(name);
     if (upper.compare(0, upperPrefix.size(), upperPrefix) != 0) continue;
     size_t i = upperPrefix.size();
     if (i == upper.size() || upper[i] < '1' || upper[i] > '9') continue;
-    ItemKey key;
+    TItemKey key;
     for (; i < upper.size() && upper[i] >= '0' && upper[i] <= '9'; ++i) {
       key.n = key.n * 10 + (upper[i] - '0');
       if (key.n > INT32_MAX) break;
@@ -78,7 +78,7 @@ bool LoadItems(List& list, const TIniFile& ini, const std::string& section, cons
   // such a list ends with its last numbered item, and never has more than kMaxListItems.
   if (count > kMaxListItems) count = static_cast<int32_t>(std::min<int64_t>(highest, kMaxListItems));
   std::vector<Record> items(static_cast<size_t>(count), blank);
-  for (const ItemKey& key : keys) {
+  for (const TItemKey& key : keys) {
     if (key.n > count) continue;
     fields[key.field].set(items[static_cast<size_t>(key.n - 1)], ini.ReadString(section, key.name, ""));
   }
@@ -87,31 +87,31 @@ bool LoadItems(List& list, const TIniFile& ini, const std::string& section, cons
 }
 
 // The fields of each record, in the order of the record (TRegItem: the script's order).
-const Field<TRegItem> kRegFields[] = {
+const TField<TRegItem> kRegFields[] = {
     {"KEY", [](TRegItem& r, const std::string& v) { r.Key = v; }},
     {"VALUENAME", [](TRegItem& r, const std::string& v) { r.ValueName = v; }},
     {"VALUEDATATYPE", [](TRegItem& r, const std::string& v) { SetByte(r.ValueDataType, v); }},
     {"VALUEDATA", [](TRegItem& r, const std::string& v) { r.ValueData = v; }},
 };
-const Field<TRunItem> kRunFields[] = {
+const TField<TRunItem> kRunFields[] = {
     {"CMDLINE", [](TRunItem& r, const std::string& v) { r.CmdLine = v; }},
     {"CMDSHOW", [](TRunItem& r, const std::string& v) { SetInteger(r.CmdShow, v); }},
     {"WAIT", [](TRunItem& r, const std::string& v) { SetBool(r.Wait, v); }},
     {"TEMP", [](TRunItem& r, const std::string& v) { r.Temp = v; }},
 };
-const Field<TGroupItem> kGroupFields[] = {
+const TField<TGroupItem> kGroupFields[] = {
     {"NAME", [](TGroupItem& r, const std::string& v) { r.Name = v; }},
     {"PATH", [](TGroupItem& r, const std::string& v) { r.Path = v; }},
     {"TEMP", [](TGroupItem& r, const std::string& v) { r.Temp = v; }},
 };
-const Field<TShortCutItem> kShortCutFields[] = {
+const TField<TShortCutItem> kShortCutFields[] = {
     {"NAME", [](TShortCutItem& r, const std::string& v) { r.Name = v; }},
     {"PATH", [](TShortCutItem& r, const std::string& v) { r.Path = v; }},
     {"ARGUMENTS", [](TShortCutItem& r, const std::string& v) { r.Arguments = v; }},
     {"FILENAME", [](TShortCutItem& r, const std::string& v) { r.FileName = v; }},
     {"TEMP", [](TShortCutItem& r, const std::string& v) { r.Temp = v; }},
 };
-const Field<TAssociateItem> kAssociateFields[] = {
+const TField<TAssociateItem> kAssociateFields[] = {
     {"EXT", [](TAssociateItem& r, const std::string& v) { r.Ext = v; }},
     {"KEY", [](TAssociateItem& r, const std::string& v) { r.Key = v; }},
     {"DESC", [](TAssociateItem& r, const std::string& v) { r.Desc = v; }},
@@ -119,7 +119,7 @@ const Field<TAssociateItem> kAssociateFields[] = {
     {"PRG", [](TAssociateItem& r, const std::string& v) { r.Prg = v; }},
     {"TEMP", [](TAssociateItem& r, const std::string& v) { r.Temp = v; }},
 };
-const Field<TSectionItem> kSectionFields[] = {
+const TField<TSectionItem> kSectionFields[] = {
     {"NAME", [](TSectionItem& r, const std::string& v) { r.Name = v; }},
     {"SZDIR", [](TSectionItem& r, const std::string& v) { r.szDir = v; }},
     {"INFOLINE", [](TSectionItem& r, const std::string& v) { r.InfoLine = v; }},
@@ -242,13 +242,13 @@ int32_t TSectionItems::RequiredSpace() const {
   return static_cast<int32_t>(sum + 64u);
 }
 
-void TSectionItems::UpdateDiskSizes(const std::string& package) {
+void TSectionItems::UpdateDiskSizes(const std::string& package, TDriveGeometry geometry) {
   const std::string folder = MacroValue(TMacro::InstallDir);
   for (int32_t s = 0; s < Count(); ++s) {
     TSectionItem item;
     Get(s, item);
     // A package counts its sections in one byte; a longer list is never accepted.
-    item.DiskSize = SectionDiskSize(package, static_cast<uint8_t>(s), folder);
+    item.DiskSize = SectionDiskSize(package, static_cast<uint8_t>(s), folder, geometry);
     Put(s, item);
   }
 }

@@ -15,9 +15,9 @@
 // TSectionItems takes a changed record back (Put). Nothing outside a list refers to a
 // stored record.
 //
-// The actions that use the records (registry, program group, shortcuts, associations,
-// programs at the end, file installation) are members declared here and defined by the
-// installation modules (setup/system/, setup/package/Install*.cpp).
+// Data only: the actions that use the records (registry, program group, shortcuts,
+// associations, programs at the end, file installation) are functions of setup/install/
+// and setup/system/ that take a list.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "setup/package/Package.h"
 #include "setup/script/Items.h"
 
 class TIniFile;
@@ -66,10 +67,6 @@ class TRegItems : public TItemList<TRegItem> {
  public:
   bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
-
-  // Writes the entries into the registry and logs created keys in the uninstall log's
-  // section; true when the list had entries. Defined in setup/system/.
-  bool ApplyRegItems(const std::string& logPath, const std::string& logSection);
 };
 
 // "Last Running": count key Runs, prefix Run. CmdShow defaults to 1 (a normal window).
@@ -77,9 +74,6 @@ class TRunItems : public TItemList<TRunItem> {
  public:
   bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
-
-  // Starts the programs; true when the list had entries. Defined in setup/system/.
-  bool RunItems();
 };
 
 // "Program Manager": count key Items, prefix Item, and the group's name (GroupName,
@@ -96,10 +90,6 @@ class TGroupItems : public TItemList<TGroupItem> {
   const std::string& GroupName() const { return groupName_; }
   void SetGroupName(const std::string& name) { groupName_ = name; }
 
-  // Creates the program group and its items; true when the list had items. Defined in
-  // setup/system/.
-  bool ApplyGroupItems(const std::string& logPath, const std::string& logSection);
-
  private:
   std::string groupName_;
 };
@@ -109,9 +99,6 @@ class TShortCutItems : public TItemList<TShortCutItem> {
  public:
   bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
-
-  // Creates the shortcut files; true when the list had items. Defined in setup/system/.
-  bool ApplyShortCuts(const std::string& logPath, const std::string& logSection);
 };
 
 // "Associate": count key Items, prefix Item.
@@ -119,9 +106,6 @@ class TAssociateItems : public TItemList<TAssociateItem> {
  public:
   bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
-
-  // Registers the file types; true when the list had items. Defined in setup/system/.
-  bool ApplyAssociations(const std::string& logPath, const std::string& logSection);
 };
 
 // "Sections": the file sections, count key Items, prefix Item, with the rules that decide
@@ -141,13 +125,6 @@ class TSectionItems : public TItemList<TSectionItem> {
   // Sum of DiskSize over the selected sections, plus 64 (a signed 32-bit sum).
   int32_t RequiredSpace() const;
   // DiskSize of every section: its files rounded to clusters of the drive of <InstallDir>
-  // as it is now.
-  void UpdateDiskSizes(const std::string& package);
-
-  // Creates the selected sections' folders and writes the head of the uninstall log.
-  // Defined in the installation module (setup/package/Install*.cpp).
-  void WriteUninstallHead(const std::string& logPath, const std::string& folderSection);
-  // Installs the files of the selected sections. Defined in the installation module.
-  void InstallSections(const std::string& logPath, const std::string& fileSection,
-                       bool backUpFiles, const std::string& package);
+  // as it is now, measured with geometry.
+  void UpdateDiskSizes(const std::string& package, TDriveGeometry geometry);
 };

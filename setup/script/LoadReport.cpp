@@ -2,14 +2,14 @@
 
 namespace {
 
-struct FlagText {
+struct TFlagText {
   uint8_t bit;
   const char* english;
   const char* czech;
 };
 
 // Order matters: the box lists the defects in this order.
-constexpr FlagText kFlagTexts[] = {
+constexpr TFlagText kFlagTexts[] = {
     {kLoadBadIdentifier, "File identifier corrupt:", "Špatný identifikátor souboru:"},
     {kLoadHeadUnreadable, "File head can't loaded:", "Nemohu načíst hlavičku souboru:"},
     {kLoadBadChecksum, "File head not correct:", "Poškozena hlavička souboru:"},
@@ -22,7 +22,7 @@ constexpr FlagText kFlagTexts[] = {
 std::string LoadFlagsMessage(uint8_t flags, const std::string& scriptFile,
                              const std::string& packageFile) {
   std::string text;
-  for (const FlagText& f : kFlagTexts) {
+  for (const TFlagText& f : kFlagTexts) {
     if (!(flags & f.bit)) continue;
     text += f.english;
     text += '\r';

@@ -72,13 +72,13 @@ std::string ReplaceAll(const std::string& text, const std::string& name, const s
   size_t barrier = 0;  // a match must start at or after this output position
 
   // Input still to read: the text, and values pushed in front of it.
-  struct Pending {
+  struct TPending {
     const std::string* source;
     size_t pos;
   };
-  std::vector<Pending> input{{&text, 0}};
+  std::vector<TPending> input{{&text, 0}};
   while (!input.empty()) {
-    Pending& top = input.back();
+    TPending& top = input.back();
     const std::string& source = *top.source;
     if (top.pos == source.size()) {
       input.pop_back();
@@ -106,7 +106,7 @@ std::string ReplaceAll(const std::string& text, const std::string& name, const s
       barrier = out.size();
     } else {
       --budget;
-      if (!value.empty()) input.push_back(Pending{&value, 0});  // top is not used after this
+      if (!value.empty()) input.push_back(TPending{&value, 0});  // top is not used after this
     }
   }
   return out;
@@ -129,28 +129,12 @@ std::string ResolveRegistryValue(const std::string& text) {
   if (semicolon == std::string::npos || semicolon == 0) return std::string();
   std::string keyPart = upper.substr(0, semicolon);
   std::string valueName = upper.substr(semicolon + 1);
-  if (!StartsWith(keyPart, "HKEY")) return std::string();
-
-  TRegRoot root = TRegRoot::CurrentUser;  // any other HKEY... name
-  if (StartsWith(keyPart, "HKEY_CLASSES_ROOT"))
-    root = TRegRoot::ClassesRoot;
-  else if (StartsWith(keyPart, "HKEY_CURRENT_USER"))
-    root = TRegRoot::CurrentUser;
-  else if (StartsWith(keyPart, "HKEY_LOCAL_MACHINE"))
-    root = TRegRoot::LocalMachine;
-  else if (StartsWith(keyPart, "HKEY_USERS"))
-    root = TRegRoot::Users;
-  else if (StartsWith(keyPart, "HKEY_CURRENT_CONFIG"))
-    root = TRegRoot::CurrentConfig;
-  else if (StartsWith(keyPart, "HKEY_DYN_DATA"))
-    root = TRegRoot::DynData;
-
   // Without a backslash the root's name itself is taken as the key path (and not found).
-  size_t backslash = keyPart.find('\\');
-  std::string keyPath = backslash == std::string::npos ? keyPart : keyPart.substr(backslash + 1);
+  const TRegKeyPath key = ParseRegKey(keyPart);
+  if (!key.Valid) return std::string();
 
   std::string value;
-  if (!registryReader || !registryReader->ReadString(root, keyPath, valueName, value))
+  if (!registryReader || !registryReader->ReadString(key.Root, key.SubKey, valueName, value))
     return std::string();
   return value;
 }

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/script/RegistryRoot.h"
+
 // The 21 macros in the order of expansion.
 enum class TMacro : int {
   InstallDir,       // installation folder (main section, then the wizard)
@@ -61,9 +63,6 @@ std::string ExpandMacros(const std::string& text);
 // the search starts again at the replacement, so a name formed by the inserted value and
 // the text around it is replaced too. An empty name changes nothing.
 std::string ReplaceAll(const std::string& text, const std::string& name, const std::string& value);
-
-// Registry roots a reference can name.
-enum class TRegRoot { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig, DynData };
 
 // Read access to the registry's string values.
 class TRegistryReader {

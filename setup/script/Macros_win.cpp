@@ -4,35 +4,10 @@
 
 #include <vector>
 
+#include "setup/base/Handles_win.h"
+#include "setup/script/RegistryRoot_win.h"
+
 namespace {
-
-// An open registry key, closed when it goes out of scope.
-class RegKey {
- public:
-  RegKey() = default;
-  ~RegKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  HKEY* Receive() { return &key_; }
-  HKEY Get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
-HKEY RootKey(TRegRoot root) {
-  switch (root) {
-    case TRegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case TRegRoot::CurrentUser: return HKEY_CURRENT_USER;
-    case TRegRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case TRegRoot::Users: return HKEY_USERS;
-    case TRegRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
-    case TRegRoot::DynData: return HKEY_DYN_DATA;
-  }
-  return HKEY_CURRENT_USER;
-}
 
 bool IsFixedOrRemote(char letter) {
   char root[] = {letter, ':', '\\', '\0'};
@@ -68,9 +43,11 @@ bool TWinRegistryReader::ReadString(TRegRoot root, const std::string& keyPath,
   // A path written from the root ("\Software\...") is the same key.
   const char* path = keyPath.c_str();
   if (*path == '\\') ++path;
-  RegKey key;
-  if (RegOpenKeyExA(RootKey(root), path, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+  TRegKeyHandle key;
+  if (RegOpenKeyExA(RegRootHandle(root), path, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
+    key.Release();  // nothing was opened
     return false;
+  }
   std::vector<char> data(256);
   for (;;) {
     DWORD type = 0;

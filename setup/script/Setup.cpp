@@ -3,6 +3,8 @@
 // LoadSetup; the single-section readers taking a path parse it for themselves.
 #include "setup/script/Setup.h"
 
+#include "setup/package/Package.h"
+
 #include "setup/script/IniFile.h"
 #include "setup/script/LoadReport.h"
 #include "setup/script/Macros.h"
@@ -10,11 +12,11 @@
 namespace {
 
 // The page switches read from "Dialogs": page code and key.
-struct PageKey {
+struct TPageKey {
   uint8_t page;
   const char* key;
 };
-constexpr PageKey kPageKeys[] = {
+constexpr TPageKey kPageKeys[] = {
     {kPageWelcomeImage, "Welcome_Image"},
     {kPageWelcomeMessages, "Welcome_Messages"},
     {kPageLicense, "Software_License_Agreement"},
@@ -133,7 +135,7 @@ bool TSetup::ReadDialogs(const std::string& script, const std::string& section) 
 }
 
 bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {
-  for (const PageKey& k : kPageKeys) Pages[k.page] = ini.ReadBool(section, k.key, false);
+  for (const TPageKey& k : kPageKeys) Pages[k.page] = ini.ReadBool(section, k.key, false);
   return true;
 }
 
@@ -176,7 +178,13 @@ bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
   for (int32_t s = 0; s < Sections.Count(); ++s) {
     TSectionItem item;
     Sections.Get(s, item);
-    ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+    const TPackageSection entry = ReadSectionEntry(package, static_cast<uint8_t>(s));
+    item.FilesCount = entry.FilesCount;
+    item.Type = entry.Type;
+    item.InstMust = entry.InstMust;
+    item.InstInit = entry.InstInit;
+    item.Size = entry.Size;
+    item.DiskSize = 0;
     if (item.Type == kSectionDatabase) {
       Pages[kPageBDEDestination] = true;
       SetMacroValue(TMacro::BDEInstallDir, ExpandMacros(item.szDir));

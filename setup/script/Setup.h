@@ -12,15 +12,14 @@
 // section overwrites every field it reads. The script is never written.
 //
 // Ownership: a TSetup owns its nine lists; each list owns its records. One instance is used
-// for the whole run through the process-wide Setup (setup/app/Globals.h); the start-up check
-// uses a second, short-lived one. Single-threaded.
+// for the whole run, held by the run's state (setup/app/RunState_win.h). Single-threaded.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "setup/package/Package.h"
+#include "setup/package/PackageFormat.h"
 #include "setup/script/ItemLists.h"
 
 class TIniFile;
@@ -103,11 +102,7 @@ class TSetup {
   bool ReadDialogs(const std::string& script, const std::string& section);
   bool ReadDialogs(const TIniFile& script, const std::string& section);
   // Loads the script and checks the package (see above). True exactly when LoadFlags ends
-  // as 0. Input/output errors while the package's directory is read (PackageError) reach
+  // as 0. Input/output errors while the package's directory is read (TSetupError) reach
   // the caller; LoadFlags then stays 128 ("nothing checked").
   bool LoadSetup(const std::string& script, const std::string& package);
-
-  // Performs the installation: files, registry, group, shortcuts, associations, programs;
-  // logPath receives the chosen uninstall log. Defined in setup/system/.
-  void RunInstallation(const std::string& package, std::string& logPath);
 };

@@ -9,11 +9,11 @@ namespace {
 // Lower-case letters of Windows-1250 outside ASCII and their upper-case partners.
 // 0xE0..0xFE map to 0xC0..0xDE, except the division sign 0xF7 (its slot 0xD7 holds the
 // multiplication sign); ß (0xDF), µ (0xB5) and ˙ (0xFF) have no partner in the set.
-struct CasePair {
+struct TCasePair {
   uint8_t lower;
   uint8_t upper;
 };
-constexpr CasePair kHighPairs[] = {
+constexpr TCasePair kHighPairs[] = {
     {0x9A, 0x8A},  // š Š
     {0x9C, 0x8C},  // ś Ś
     {0x9D, 0x8D},  // ť Ť
@@ -32,7 +32,7 @@ std::array<uint8_t, 256> BuildUpperTable() {
   for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<uint8_t>(c - 'a' + 'A');
   for (int c = 0xE0; c <= 0xFE; ++c)
     if (c != 0xF7) table[c] = static_cast<uint8_t>(c - 0x20);
-  for (const CasePair& p : kHighPairs) table[p.lower] = p.upper;
+  for (const TCasePair& p : kHighPairs) table[p.lower] = p.upper;
   return table;
 }
 

@@ -1,10 +1,10 @@
 // File associations of the script's "Associate" section: each extension is registered under
 // HKEY_CLASSES_ROOT with a document type, its description, an optional icon and the "open"
-// command. TAssociateItems::ApplyAssociations (ItemLists.h) registers a list and records
-// the extensions in the uninstall log.
+// command. ApplyAssociations (Associate_win.h) registers a list and records the extensions
+// in the uninstall log.
 //
 // The names are portable (AssociateName.cpp); the registry writes are Windows only
-// (Associate_win.cpp). A registry write that fails throws RegistryError (Registry.h).
+// (Associate_win.h).
 #pragma once
 
 #include <string>
@@ -18,7 +18,3 @@ bool PrepareAssociation(TAssociateItem& item);
 // The open command: Prg, a space and "%1" in double quotes; a Prg with blanks is put in
 // double quotes itself.
 std::string OpenCommandOf(const std::string& program);
-
-// Windows only: prepares the item (changed in place) and writes its keys; true when the
-// keys were written, false without touching the registry for an empty extension or program.
-bool WriteAssociation(TAssociateItem& item);

@@ -1,34 +1,33 @@
-// File associations under HKEY_CLASSES_ROOT, and TAssociateItems::ApplyAssociations (see
-// Associate.h).
+// File associations under HKEY_CLASSES_ROOT, and ApplyAssociations (see Associate_win.h).
 //
 // Every value written is the default (unnamed) string value of its key; keys are created
 // when missing and existing values overwritten. The log gets the extensions after the loop,
 // and also when a registry error ends it, so the uninstaller can still remove what was
 // registered before the error. When at least one extension was registered the shell is
 // told once that associations changed, so Explorer shows the new document type at once.
+#include "setup/system/Associate_win.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
 #include <vector>
 
-#include "setup/script/ItemLists.h"
+#include "setup/base/Error.h"
 #include "setup/script/Macros.h"
-#include "setup/system/Associate.h"
-#include "setup/system/CommandLine.h"
-#include "setup/system/Registry.h"
-#include "setup/system/RegistryKey.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/system/CommandLine_win.h"
+#include "setup/system/Registry_win.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 
 // HKEY_CLASSES_ROOT\keyName's default value := value.
 void WriteClassesValue(const std::string& keyName, const std::string& value) {
-  TRegKey key;
+  TRegKeyHandle key;
   bool created = false;
-  key.Create(HKEY_CLASSES_ROOT, keyName.c_str(), created);
+  CreateRegKey(HKEY_CLASSES_ROOT, keyName, key, created);
   if (!key || RegSetValueExA(key.Get(), "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                              static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS) {
-    throw RegistryError("Failed to set data for ''");
+    throw TSetupError("Failed to set data for ''");
   }
 }
 
@@ -60,12 +59,13 @@ void LogExtensions(const std::string& logPath, const std::string& logSection,
 
 }  // namespace
 
-bool TAssociateItems::ApplyAssociations(const std::string& logPath, const std::string& logSection) {
-  if (Count() == 0) return false;
+bool ApplyAssociations(const TAssociateItems& list, const std::string& logPath,
+                       const std::string& logSection) {
+  if (list.Count() == 0) return false;
   std::vector<std::string> done;
   try {
-    for (int32_t i = 0; i < Count(); ++i) {
-      TAssociateItem item = Get(i);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      TAssociateItem item = list.Get(i);
       item.Key = ExpandMacros(item.Key);
       item.Desc = ExpandMacros(item.Desc);
       item.Icon = ExpandMacros(item.Icon);

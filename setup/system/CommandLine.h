@@ -4,7 +4,7 @@
 //
 // Portable: the two questions that need the file system or the shell (does a file exist,
 // which program opens a document) come in as function arguments; CommandLine_win.cpp
-// supplies the real ones. Texts are 8-bit Windows-1250; a character code 0 ends a text.
+// supplies the real ones (CommandLine_win.h). Texts are 8-bit Windows-1250; a character code 0 ends a text.
 //
 // Invariant: a token never holds more than kMaxTokenLength characters. A longer token is
 // cut there (the rest of it is read and dropped, so the following tokens stay where the
@@ -42,10 +42,3 @@ std::string CutCommandLine(const std::string& line);
 // slash or colon.
 std::string PathFileName(const std::string& path);
 std::string PathFolder(const std::string& path);  // with its trailing separator
-
-// Windows only (CommandLine_win.cpp): the same with the real file system and the shell's
-// executable lookup (at most 255 characters; empty when the shell knows no program).
-bool FileExistsOnDisk(const std::string& path);
-bool ProgramAvailable(const std::string& commandLine);
-std::string FindExecutableOf(const std::string& file);
-std::string BuildCommandLine(const std::string& line);

@@ -1,19 +1,16 @@
-// The Windows answers for the command-line helpers (see CommandLine.h): whether a file
+// The Windows answers for the command-line helpers (see CommandLine_win.h): whether a file
 // exists, and which program the shell starts for a file.
+#include "setup/system/CommandLine_win.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdint>
 
-#include "setup/system/CommandLine.h"
-
-bool FileExistsOnDisk(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+#include "setup/base/Files_win.h"
 
 bool ProgramAvailable(const std::string& commandLine) {
-  return ProgramAvailable(commandLine, FileExistsOnDisk);
+  return ProgramAvailable(commandLine, FileExists);
 }
 
 std::string FindExecutableOf(const std::string& file) {

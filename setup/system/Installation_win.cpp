@@ -1,21 +1,47 @@
-// RunInstallation: every installation action in its fixed order, each writing its own
-// section of the uninstall log.
+// RunInstallation (see Installation_win.h).
 //
 // The log gets a name no earlier installation into the same folder used (DelList.lst,
 // DelList1.lst, ...), which becomes <DelListFile> before the first action runs. An error of
 // any action (package, disk, registry, shell) ends the sequence: the later actions do not
 // run and the error goes on to the caller. Each action has written its counters by then, so
 // the log on disk describes exactly what was done.
-#include "setup/package/Install.h"
-#include "setup/script/Macros.h"
-#include "setup/script/Setup.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/system/Installation_win.h"
 
-void TSetup::RunInstallation(const std::string& package, std::string& logPath) {
+#include "setup/install/Install_win.h"
+#include "setup/script/Macros.h"
+#include "setup/system/Associate_win.h"
+#include "setup/system/ProgramGroup_win.h"
+#include "setup/system/Registry_win.h"
+#include "setup/system/RunPrograms_win.h"
+#include "setup/system/ShortCut_win.h"
+#include "setup/log/UninstallLog.h"
+
+namespace {
+
+std::vector<TSectionItem> Records(const TSectionItems& list) {
+  std::vector<TSectionItem> out(static_cast<size_t>(list.Count()));
+  for (int32_t i = 0; i < list.Count(); ++i) list.Get(i, out[static_cast<size_t>(i)]);
+  return out;
+}
+
+}  // namespace
+
+TInstallEnv ModelInstallEnv(const TSetup& setup) {
+  TInstallEnv env;
+  env.Expand = [](const std::string& text) { return ExpandMacros(text); };
+  env.Title = setup.Params.Title;
+  env.DateText = StartDateText();
+  env.TimeText = StartTimeText();
+  env.Start = StartTime;
+  return env;
+}
+
+void RunInstallation(const TSetup& setup, const std::string& package,
+                     const TInstallEnv& callbacks, std::string& logPath) {
   // Which kinds of file section are installed decides which registry lists apply.
   bool database = false, uninstaller = false, userScript = false;
-  for (int32_t i = 0; i < Sections.Count(); ++i) {
-    const TSectionItem s = Sections.Get(i);
+  for (int32_t i = 0; i < setup.Sections.Count(); ++i) {
+    const TSectionItem s = setup.Sections.Get(i);
     if (!s.Selected) continue;
     database = database || s.Type == kSectionDatabase;
     uninstaller = uninstaller || s.Type == kSectionUninstall;
@@ -25,13 +51,17 @@ void TSetup::RunInstallation(const std::string& package, std::string& logPath) {
   logPath = ChooseUninstallLogName(ExpandMacros("<InstallDir>"));
   SetMacroValue(TMacro::DelListFile, logPath);
 
-  Sections.InstallSections(logPath, "UnSections", Params.BackUpFiles, package);
-  Regs.ApplyRegItems(logPath, "UnRegs");
-  if (database) RegsBDE.ApplyRegItems(logPath, "UnRegsBDE");
-  if (uninstaller) RegsInstall.ApplyRegItems(logPath, "UnRegsInstall");
-  if (userScript) RegsUserScript.ApplyRegItems(logPath, "UnRegsUserScript");
-  Groups.ApplyGroupItems(logPath, "UnGroups");
-  ShortCuts.ApplyShortCuts(logPath, "UnShortCuts");
-  Associates.ApplyAssociations(logPath, "UnAssociates");
-  Runs.RunItems();
+  TInstallEnv env = ModelInstallEnv(setup);
+  env.Progress = callbacks.Progress;
+  env.AskConflict = callbacks.AskConflict;
+  InstallSections(Records(setup.Sections), env, logPath, "UnSections", setup.Params.BackUpFiles,
+                  package);
+  ApplyRegItems(setup.Regs, logPath, "UnRegs");
+  if (database) ApplyRegItems(setup.RegsBDE, logPath, "UnRegsBDE");
+  if (uninstaller) ApplyRegItems(setup.RegsInstall, logPath, "UnRegsInstall");
+  if (userScript) ApplyRegItems(setup.RegsUserScript, logPath, "UnRegsUserScript");
+  ApplyGroupItems(setup.Groups, logPath, "UnGroups");
+  ApplyShortCuts(setup.ShortCuts, logPath, "UnShortCuts");
+  ApplyAssociations(setup.Associates, logPath, "UnAssociates");
+  RunItems(setup.Runs);
 }

@@ -10,12 +10,12 @@
 //
 // Strings are ANSI (Windows-1250 in this program); the library converts them for a Unicode
 // server.
-#include "setup/system/ProgramGroup.h"
+#include "setup/system/ProgramGroup_win.h"
 
-#include "setup/script/ItemLists.h"
+#include "setup/base/Handles_win.h"
 #include "setup/script/Macros.h"
-#include "setup/system/CommandLine.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/system/CommandLine_win.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 
@@ -30,22 +30,9 @@ void PumpMessages() {
   }
 }
 
-// A folder search that closes itself.
-class TFindHandle {
- public:
-  explicit TFindHandle(HANDLE handle) : handle_(handle) {}
-  ~TFindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  TFindHandle(const TFindHandle&) = delete;
-  TFindHandle& operator=(const TFindHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-// A string handle of the library, freed with its owner.
+// A string handle of the library, freed with its owner. It stays here rather than with the
+// owners of setup/base/Handles_win.h: freeing it needs the library instance it was made by,
+// and only this file talks DDE.
 class TDdeString {
  public:
   TDdeString(DWORD instance, const char* text)
@@ -173,7 +160,7 @@ void ListProgramFolders(std::vector<std::string>& names) {
   if (folder.empty()) return;  // no PROGRAMS folder: nothing to list (not the current one)
   WIN32_FIND_DATAA data;
   TFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
-  if (find.Get() == INVALID_HANDLE_VALUE) return;
+  if (!find) return;
   do {
     if (data.dwFileAttributes == FILE_ATTRIBUTE_DIRECTORY && data.cFileName[0] != '.') {
       names.push_back(data.cFileName);
@@ -181,11 +168,12 @@ void ListProgramFolders(std::vector<std::string>& names) {
   } while (FindNextFileA(find.Get(), &data));
 }
 
-bool TGroupItems::ApplyGroupItems(const std::string& logPath, const std::string& logSection) {
-  if (Count() == 0) return false;
+bool ApplyGroupItems(const TGroupItems& list, const std::string& logPath,
+                     const std::string& logSection) {
+  if (list.Count() == 0) return false;
   std::vector<std::string> pairs;
-  for (int32_t i = 0; i < Count(); ++i) {
-    const TGroupItem item = Get(i);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TGroupItem item = list.Get(i);
     const std::string path = ExpandMacros(item.Path);
     const std::string name = ExpandMacros(item.Name);
     if (ProgramAvailable("\"" + path + "\"")) {
@@ -195,7 +183,7 @@ bool TGroupItems::ApplyGroupItems(const std::string& logPath, const std::string&
   }
   // The log names the group as it was sent: a name that still holds macros (the script's
   // default "<AppTitle>" when the wizard did not ask) would not be found by the uninstaller.
-  const std::string group = ExpandMacros(GroupName());
+  const std::string group = ExpandMacros(list.GroupName());
   CreateProgramGroup(group, pairs);
   TUninstallLog log(logPath);
   log.WriteString(logSection, "UnGroupName", group);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-struct Scanner {
+struct TScanner {
   const std::string& text;
   size_t pos = 0;
 
@@ -51,7 +51,7 @@ struct Scanner {
 };
 
 bool ParseInt(const std::string& text, int32_t& result) {
-  Scanner s{text};
+  TScanner s{text};
   s.SkipBlanks();
   bool negative = false;
   if (s.Take('-')) {
@@ -75,7 +75,7 @@ bool ParseInt(const std::string& text, int32_t& result) {
 }
 
 bool ParseFloat(const std::string& text, char separator, double& result) {
-  Scanner s{text};
+  TScanner s{text};
   s.SkipBlanks();
   std::string plain;  // the number rewritten with a full stop, for the classic-locale reader
   if (s.Peek() == '-' || s.Peek() == '+') plain.push_back(text[s.pos++]);
@@ -128,8 +128,8 @@ int FullYear(int year, int digits, int currentYear) {
   return full;
 }
 
-bool ParseDate(const std::string& text, const DateFormat& format, double& result) {
-  Scanner s{text};
+bool ParseDate(const std::string& text, const TDateFormat& format, double& result) {
+  TScanner s{text};
   int n[3] = {};
   int digits[3] = {};
   int count = 0;
@@ -145,7 +145,7 @@ bool ParseDate(const std::string& text, const DateFormat& format, double& result
   int year = format.CurrentYear, month = 0, day = 0;
   int yearDigits = 4;
   if (count == 2) {  // no year: the current one
-    if (format.Order == DateOrder::DayMonthYear) {
+    if (format.Order == TDateOrder::DayMonthYear) {
       day = n[0];
       month = n[1];
     } else {
@@ -154,13 +154,13 @@ bool ParseDate(const std::string& text, const DateFormat& format, double& result
     }
   } else {
     switch (format.Order) {
-      case DateOrder::DayMonthYear:
+      case TDateOrder::DayMonthYear:
         day = n[0], month = n[1], year = n[2], yearDigits = digits[2];
         break;
-      case DateOrder::MonthDayYear:
+      case TDateOrder::MonthDayYear:
         month = n[0], day = n[1], year = n[2], yearDigits = digits[2];
         break;
-      case DateOrder::YearMonthDay:
+      case TDateOrder::YearMonthDay:
         year = n[0], month = n[1], day = n[2], yearDigits = digits[0];
         break;
     }
@@ -169,8 +169,8 @@ bool ParseDate(const std::string& text, const DateFormat& format, double& result
   return EncodeDate(year, month, day, result);
 }
 
-bool ParseTime(const std::string& text, const TimeFormat& format, double& result) {
-  Scanner s{text};
+bool ParseTime(const std::string& text, const TTimeFormat& format, double& result) {
+  TScanner s{text};
   int designator = 0;  // 0 none, 1 morning, 2 afternoon
   auto takeDesignator = [&]() {
     if (designator != 0) return;
@@ -211,42 +211,15 @@ bool ParseTime(const std::string& text, const TimeFormat& format, double& result
 
 }  // namespace
 
-RegKeyPath ParseRegKey(const std::string& key) {
-  RegKeyPath path;
-  const std::string upper = UpperCase1250(key);
-  if (upper.compare(0, 4, "HKEY") != 0) return path;
-  path.Valid = true;
-  static const struct {
-    const char* prefix;
-    RegRoot root;
-  } kRoots[] = {
-      {"HKEY_CLASSES_ROOT", RegRoot::ClassesRoot},
-      {"HKEY_CURRENT_USER", RegRoot::CurrentUser},
-      {"HKEY_LOCAL_MACHINE", RegRoot::LocalMachine},
-      {"HKEY_USERS", RegRoot::Users},
-      {"HKEY_CURRENT_CONFIG", RegRoot::CurrentConfig},
-      {"HKEY_DYN_DATA", RegRoot::DynData},
-  };
-  for (const auto& entry : kRoots) {
-    if (upper.compare(0, std::strlen(entry.prefix), entry.prefix) == 0) {
-      path.Root = entry.root;
-      break;
-    }
-  }
-  const size_t slash = key.find('\\');
-  path.SubKey = slash == std::string::npos ? key : key.substr(slash + 1);
-  return path;
-}
-
-RegValueKind RegValueKindOf(uint8_t valueDataType) {
+TRegValueKind RegValueKindOf(uint8_t valueDataType) {
   switch (valueDataType) {
-    case 1: return RegValueKind::Text;
-    case 2: return RegValueKind::Integer;
-    case 3: return RegValueKind::Float;
-    case 4: return RegValueKind::Boolean;
-    case 5: return RegValueKind::Date;
-    case 6: return RegValueKind::Time;
-    default: return RegValueKind::Other;
+    case 1: return TRegValueKind::Text;
+    case 2: return TRegValueKind::Integer;
+    case 3: return TRegValueKind::Float;
+    case 4: return TRegValueKind::Boolean;
+    case 5: return TRegValueKind::Date;
+    case 6: return TRegValueKind::Time;
+    default: return TRegValueKind::Other;
   }
 }
 
@@ -268,8 +241,8 @@ bool TextToBool(const std::string& text) {
   return upper == "1" || upper == "TRUE";
 }
 
-DateFormat DateFormatFromPattern(const std::string& pattern, int currentYear) {
-  DateFormat format;
+TDateFormat DateFormatFromPattern(const std::string& pattern, int currentYear) {
+  TDateFormat format;
   format.CurrentYear = currentYear;
   char first = 0;
   for (char c : pattern) {
@@ -281,18 +254,18 @@ DateFormat DateFormatFromPattern(const std::string& pattern, int currentYear) {
       break;
     }
   }
-  format.Order = first == 'm'   ? DateOrder::MonthDayYear
-                 : first == 'y' ? DateOrder::YearMonthDay
-                                : DateOrder::DayMonthYear;
+  format.Order = first == 'm'   ? TDateOrder::MonthDayYear
+                 : first == 'y' ? TDateOrder::YearMonthDay
+                                : TDateOrder::DayMonthYear;
   return format;
 }
 
-double TextToDate(const std::string& text, const DateFormat& format) {
+double TextToDate(const std::string& text, const TDateFormat& format) {
   double value = 0;
   return ParseDate(text, format, value) ? value : 0.0;  // empty text: date 0 as well
 }
 
-double TextToTime(const std::string& text, const TimeFormat& format) {
+double TextToTime(const std::string& text, const TTimeFormat& format) {
   double value = 0;
   return ParseTime(text, format, value) ? value : 0.0;  // 00:00:00
 }

@@ -1,5 +1,4 @@
-// The portable half of the registry entries: how a script key names its root and sub-key,
-// and the conversions of a value's text into the typed data that is stored.
+// The portable half of the registry entries: the conversions of a value's text into the typed data that is stored.
 //
 // A conversion never fails: empty text is replaced by the conversion's default first, and
 // text that does not convert gives the default. Dates and times are day-count doubles:
@@ -12,46 +11,32 @@
 #include <cstdint>
 #include <string>
 
-enum class RegRoot : uint8_t {
-  ClassesRoot,
-  CurrentUser,
-  LocalMachine,
-  Users,
-  CurrentConfig,
-  DynData,
-};
-
-struct RegKeyPath {
-  bool Valid = false;                   // the key begins with "HKEY" (any case)
-  RegRoot Root = RegRoot::CurrentUser;  // from the prefix; unknown HKEY_ names: CurrentUser
-  std::string SubKey;                   // after the first backslash (the whole key without one)
-};
-RegKeyPath ParseRegKey(const std::string& key);
+// How a script key names its root and sub-key: ParseRegKey (setup/script/RegistryRoot.h).
 
 // What ValueDataType asks for; Other (0 and 7 and above) writes no value.
-enum class RegValueKind : uint8_t { Other, Text, Integer, Float, Boolean, Date, Time };
-RegValueKind RegValueKindOf(uint8_t valueDataType);
+enum class TRegValueKind : uint8_t { Other, Text, Integer, Float, Boolean, Date, Time };
+TRegValueKind RegValueKindOf(uint8_t valueDataType);
 
 int32_t TextToInt(const std::string& text);
 double TextToFloat(const std::string& text, char decimalSeparator);
 bool TextToBool(const std::string& text);
 
-enum class DateOrder : uint8_t { DayMonthYear, MonthDayYear, YearMonthDay };
-struct DateFormat {
-  DateOrder Order = DateOrder::DayMonthYear;
+enum class TDateOrder : uint8_t { DayMonthYear, MonthDayYear, YearMonthDay };
+struct TDateFormat {
+  TDateOrder Order = TDateOrder::DayMonthYear;
   char Separator = '.';
   int CurrentYear = 2000;  // completes a date without a year, and places two-digit years
 };
-struct TimeFormat {
+struct TTimeFormat {
   char Separator = ':';
   std::string AmDesignator = "AM";
   std::string PmDesignator = "PM";
 };
 // The short date format's letters (for example "d.M.yyyy") give the order and separator.
-DateFormat DateFormatFromPattern(const std::string& shortDatePattern, int currentYear);
+TDateFormat DateFormatFromPattern(const std::string& shortDatePattern, int currentYear);
 
-double TextToDate(const std::string& text, const DateFormat& format);
-double TextToTime(const std::string& text, const TimeFormat& format);
+double TextToDate(const std::string& text, const TDateFormat& format);
+double TextToTime(const std::string& text, const TTimeFormat& format);
 
 // Day count of a calendar date (1 January 1 to 31 December 9999); false when the date does
 // not exist.

@@ -1,33 +1,20 @@
-// Registry entries: WriteRegItem and TRegItems::ApplyRegItems (see Registry.h).
+// Registry entries: WriteRegItem and ApplyRegItems (see Registry_win.h).
 //
 // Whether a key is new comes from the creation call itself (the platform reports "created"
 // or "opened existing" atomically), so a key is logged exactly when this installation made
 // it. The log's counter is written first as 0, every created key is appended as it is made,
 // and the counter gets its final value at the end, also when a registry error ends the loop.
-#include <windows.h>
+#include "setup/system/Registry_win.h"
 
 #include <cstring>
 
-#include "setup/script/ItemLists.h"
+#include "setup/base/Error.h"
 #include "setup/script/Macros.h"
-#include "setup/system/Registry.h"
-#include "setup/system/RegistryKey.h"
+#include "setup/script/RegistryRoot_win.h"
 #include "setup/system/RegistryValues.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
-
-HKEY RootHandle(RegRoot root) {
-  switch (root) {
-    case RegRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegRoot::CurrentUser: return HKEY_CURRENT_USER;
-    case RegRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegRoot::Users: return HKEY_USERS;
-    case RegRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
-    case RegRoot::DynData: return HKEY_DYN_DATA;
-  }
-  return HKEY_CURRENT_USER;
-}
 
 std::string LocaleText(LCTYPE type, const char* fallback) {
   char buffer[128] = {};
@@ -36,7 +23,7 @@ std::string LocaleText(LCTYPE type, const char* fallback) {
 }
 
 [[noreturn]] void ThrowSetDataFailed(const std::string& valueName) {
-  throw RegistryError("Failed to set data for '" + valueName + "'");
+  throw TSetupError("Failed to set data for '" + valueName + "'");
 }
 
 void SetValue(HKEY key, const std::string& name, DWORD type, const void* data, DWORD size) {
@@ -59,6 +46,15 @@ void SetDword(HKEY key, const std::string& name, uint32_t value) {
 
 }  // namespace
 
+LONG CreateRegKey(HKEY root, const std::string& subKey, TRegKeyHandle& key, bool& created) {
+  DWORD disposition = 0;
+  const LONG rc = RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_READ | KEY_WRITE, nullptr, key.Receive(), &disposition);
+  if (rc != ERROR_SUCCESS) key.Release();  // nothing was opened
+  created = rc == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
+  return rc;
+}
+
 double TextToFloat(const std::string& text) {
   const std::string separator = LocaleText(LOCALE_SDECIMAL, ".");
   return TextToFloat(text, separator[0]);
@@ -71,7 +67,7 @@ double TextToDate(const std::string& text) {
 }
 
 double TextToTime(const std::string& text) {
-  TimeFormat format;
+  TTimeFormat format;
   format.Separator = LocaleText(LOCALE_STIME, ":")[0];
   format.AmDesignator = LocaleText(LOCALE_S1159, "");
   format.PmDesignator = LocaleText(LOCALE_S2359, "");
@@ -79,54 +75,56 @@ double TextToTime(const std::string& text) {
 }
 
 bool WriteRegItem(const TRegItem& item) {
-  const RegKeyPath path = ParseRegKey(item.Key);
+  const TRegKeyPath path = ParseRegKey(item.Key);
   if (!path.Valid) return false;
-  const HKEY root = RootHandle(path.Root);
+  const HKEY root = RegRootHandle(path.Root);
 
-  TRegKey key;
+  TRegKeyHandle key;
   bool created = false;
-  if (key.Create(root, path.SubKey.c_str(), created) != ERROR_SUCCESS) {
+  if (CreateRegKey(root, path.SubKey, key, created) != ERROR_SUCCESS) {
     // Not created: it still counts as new (and is logged) unless it is there already, for
     // example without write access for this user.
-    TRegKey probe;
-    const LONG rc = probe.Open(root, path.SubKey.c_str(), KEY_READ);
+    TRegKeyHandle probe;
+    const LONG rc = RegOpenKeyExA(root, path.SubKey.c_str(), 0, KEY_READ, probe.Receive());
+    if (rc != ERROR_SUCCESS) probe.Release();  // nothing was opened
     created = rc != ERROR_SUCCESS && rc != ERROR_ACCESS_DENIED;
   }
 
   switch (RegValueKindOf(item.ValueDataType)) {
-    case RegValueKind::Text:
+    case TRegValueKind::Text:
       SetValue(key.Get(), item.ValueName, REG_SZ, item.ValueData.c_str(),
                static_cast<DWORD>(item.ValueData.size() + 1));
       break;
-    case RegValueKind::Integer:
+    case TRegValueKind::Integer:
       SetDword(key.Get(), item.ValueName, static_cast<uint32_t>(TextToInt(item.ValueData)));
       break;
-    case RegValueKind::Float:
+    case TRegValueKind::Float:
       SetDouble(key.Get(), item.ValueName, TextToFloat(item.ValueData));
       break;
-    case RegValueKind::Boolean:
+    case TRegValueKind::Boolean:
       SetDword(key.Get(), item.ValueName, TextToBool(item.ValueData) ? 1 : 0);
       break;
-    case RegValueKind::Date:
+    case TRegValueKind::Date:
       SetDouble(key.Get(), item.ValueName, TextToDate(item.ValueData));
       break;
-    case RegValueKind::Time:
+    case TRegValueKind::Time:
       SetDouble(key.Get(), item.ValueName, TextToTime(item.ValueData));
       break;
-    case RegValueKind::Other:
+    case TRegValueKind::Other:
       break;
   }
   return created;
 }
 
-bool TRegItems::ApplyRegItems(const std::string& logPath, const std::string& logSection) {
-  if (Count() == 0) return false;
+bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
+                   const std::string& logSection) {
+  if (list.Count() == 0) return false;
   TUninstallLog log(logPath);
   int64_t count = 0;
   log.WriteInteger(logSection, "UnRegKeys", 0);
   try {
-    for (int32_t i = 0; i < Count(); ++i) {
-      TRegItem item = Get(i);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      TRegItem item = list.Get(i);
       item.Key = ExpandMacros(item.Key);
       item.ValueName = ExpandMacros(item.ValueName);
       item.ValueData = ExpandMacros(item.ValueData);

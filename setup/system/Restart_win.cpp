@@ -1,24 +1,11 @@
 // Restart and platform family (see Restart.h).
+#include "setup/system/Restart_win.h"
+
 #include <windows.h>
 
-#include "setup/system/Restart.h"
+#include "setup/base/Handles_win.h"
 
 namespace {
-
-class TTokenHandle {
- public:
-  TTokenHandle() = default;
-  ~TTokenHandle() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  TTokenHandle(const TTokenHandle&) = delete;
-  TTokenHandle& operator=(const TTokenHandle&) = delete;
-  HANDLE* Receive() { return &handle_; }
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 bool RealExitWindows(uint32_t flags, uint32_t reason) {
   return ExitWindowsEx(flags, reason) != FALSE;
@@ -40,7 +27,7 @@ int PlatformKind() {
 }
 
 void SetShutdownPrivilege(bool enable) {
-  TTokenHandle token;
+  THandle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive())) {
     return;
   }
@@ -58,12 +45,12 @@ const TRestartSystem& RealRestartSystem() {
 }
 
 void RestartWindows(const TRestartSystem& system) {
-  if (system.platformKind() == 4) {
-    system.setShutdownPrivilege(true);
-    system.exitWindows(EWX_REBOOT, 0);
-    system.setShutdownPrivilege(false);
+  if (system.PlatformKind() == 4) {
+    system.SetShutdownPrivilege(true);
+    system.RequestReboot(EWX_REBOOT, 0);
+    system.SetShutdownPrivilege(false);
   } else {
-    system.exitWindows(EWX_REBOOT, 0);
+    system.RequestReboot(EWX_REBOOT, 0);
   }
 }
 

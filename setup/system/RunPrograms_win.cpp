@@ -3,32 +3,15 @@
 // The command line is copied into a buffer of 256 characters (255 and the terminator), the
 // largest command line this installer ever passes on: longer ones are cut. The process and
 // thread handles are closed by their wrappers as soon as the exit code is known.
+#include "setup/system/RunPrograms_win.h"
+
 #include <windows.h>
 
 #include <cstring>
 
-#include "setup/script/ItemLists.h"
+#include "setup/base/Handles_win.h"
 #include "setup/script/Macros.h"
-#include "setup/system/CommandLine.h"
-#include "setup/system/RunPrograms.h"
-
-namespace {
-
-class THandle {
- public:
-  explicit THandle(HANDLE handle) : handle_(handle) {}
-  ~THandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
+#include "setup/system/CommandLine_win.h"
 
 int32_t StartProcess(const std::string& line, int32_t show, bool wait) {
   char buffer[kMaxCommandLineLength + 1] = {};
@@ -59,10 +42,10 @@ bool RunProgram(const std::string& line, int32_t show, bool wait) {
   return StartProcess(BuildCommandLine(line), show, wait) != kProcessNotStarted;
 }
 
-bool TRunItems::RunItems() {
-  if (Count() == 0) return false;
-  for (int32_t i = 0; i < Count(); ++i) {
-    const TRunItem item = Get(i);
+bool RunItems(const TRunItems& list) {
+  if (list.Count() == 0) return false;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TRunItem item = list.Get(i);
     RunProgram(ExpandMacros(item.CmdLine), item.CmdShow, item.Wait);  // failures are skipped
   }
   return true;

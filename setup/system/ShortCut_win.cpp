@@ -1,5 +1,5 @@
-// Shortcut files through the shell's ShellLink object, and TShortCutItems::ApplyShortCuts
-// (see ShortCut.h).
+// Shortcut files through the shell's ShellLink object, and ApplyShortCuts (see
+// ShortCut_win.h).
 //
 // COM is initialised for the duration of one CreateShortCut (an apartment that the thread
 // already has is reused), and the interfaces are released by their wrappers on every path.
@@ -7,6 +7,8 @@
 // error (a ShellLink object that cannot be created) ends the loop, the links and folders
 // made so far are still recorded before the error goes on, so the uninstaller can remove
 // them.
+#include "setup/system/ShortCut_win.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -14,46 +16,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "setup/package/Install.h"
-#include "setup/script/ItemLists.h"
+#include "setup/base/Error_win.h"
+#include "setup/base/Handles_win.h"
+#include "setup/install/Install_win.h"
 #include "setup/script/Macros.h"
-#include "setup/system/CommandLine.h"
-#include "setup/system/ShortCut.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/system/CommandLine_win.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
-
-// COM on this thread for one operation.
-class TComScope {
- public:
-  TComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~TComScope() {
-    if (SUCCEEDED(result_)) CoUninitialize();  // S_FALSE also needs its balance
-  }
-  TComScope(const TComScope&) = delete;
-  TComScope& operator=(const TComScope&) = delete;
-
- private:
-  HRESULT result_;
-};
-
-// One interface pointer, released with its owner.
-template <typename T>
-class TComPtr {
- public:
-  TComPtr() = default;
-  ~TComPtr() {
-    if (ptr_ != nullptr) ptr_->Release();
-  }
-  TComPtr(const TComPtr&) = delete;
-  TComPtr& operator=(const TComPtr&) = delete;
-  T* operator->() const { return ptr_; }
-  T* Get() const { return ptr_; }
-  void** Receive() { return reinterpret_cast<void**>(&ptr_); }
-
- private:
-  T* ptr_ = nullptr;
-};
 
 std::wstring Wide(const std::string& text) {
   const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -64,18 +34,13 @@ std::wstring Wide(const std::string& text) {
 }
 
 [[noreturn]] void ThrowComError(HRESULT hr) {
-  char text[512] = {};
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(hr), 0, text, sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
-    message.pop_back();
+  std::string message = Win32ErrorText(static_cast<DWORD>(hr));
   if (message.empty()) {
     char code[32];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
     message = std::string("OLE error ") + code;
   }
-  throw ShellLinkError(message);
+  throw TSetupError(message);
 }
 
 }  // namespace
@@ -124,8 +89,9 @@ void LogShortCuts(const std::string& logPath, const std::string& logSection,
 
 }  // namespace
 
-bool TShortCutItems::ApplyShortCuts(const std::string& logPath, const std::string& logSection) {
-  if (Count() == 0) return false;
+bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
+                    const std::string& logSection) {
+  if (list.Count() == 0) return false;
   {
     TUninstallLog log(logPath);
     log.WriteInteger(logSection, "UnFiles", 0);
@@ -135,8 +101,8 @@ bool TShortCutItems::ApplyShortCuts(const std::string& logPath, const std::strin
   std::vector<std::string> links;
   std::vector<std::string> folders;  // created folders, parents first, in creation order
   try {
-    for (int32_t i = 0; i < Count(); ++i) {
-      TShortCutItem item = Get(i);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      TShortCutItem item = list.Get(i);
       item.Name = ExpandMacros(item.Name);
       item.Path = ExpandMacros(item.Path);
       item.Arguments = ExpandMacros(item.Arguments);

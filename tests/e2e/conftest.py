@@ -1,13 +1,13 @@
-"""End-to-end test fixtures: an X display and a wine prefix.
+"""End-to-end test fixtures: an X display, a wine prefix and one window driver per test.
 
-scripts/test provides both (DISPLAY, WINEPREFIX). Run alone (python3 -m pytest tests/e2e), the
-session starts its own Xvfb and creates the prefix under the build folder when missing.
+scripts/test provides the display and the prefix (DISPLAY, WINEPREFIX). Run alone
+(python3 -m pytest tests/e2e), the session starts its own Xvfb (scripts/xvfb-start) and creates
+the prefix under the build folder when missing.
 """
 import os
-import shutil
+import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import pytest
@@ -16,22 +16,13 @@ sys.path.insert(0, str(Path(__file__).parent))
 import wdrive  # noqa: E402
 
 
-def _free_display():
-    for n in range(150, 250):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise RuntimeError("no free X display")
-
-
 @pytest.fixture(scope="session", autouse=True)
 def windows_session():
     xvfb = None
     if not os.environ.get("DISPLAY"):
-        n = _free_display()
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.environ["DISPLAY"] = f":{n}"
-        wdrive.poll(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), timeout=10)
+        started = subprocess.run([str(wdrive.ROOT / "scripts" / "xvfb-start")], check=True,
+                                 capture_output=True, text=True).stdout.split()
+        os.environ["DISPLAY"], xvfb = started[0], int(started[1])
     env = wdrive.wine_env()
     os.environ["WINEPREFIX"] = env["WINEPREFIX"]
     if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
@@ -42,8 +33,28 @@ def windows_session():
     yield
     if xvfb:
         subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=env, check=False)
-        xvfb.terminate()
-        xvfb.wait()
+        os.kill(xvfb, signal.SIGTERM)
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.when == "call":
+        item.call_failed = report.failed
+
+
+@pytest.fixture(autouse=True)
+def driver(request, windows_session):
+    """The test's window driver (started when the test first needs it). Whatever programs the
+    test started are ended afterwards; a test that passed but left windows of its programs
+    open fails."""
+    wdrive.close_driver()
+    yield wdrive.driver
+    left = wdrive.close_driver()
+    if left and not getattr(request.node, "call_failed", True):
+        shown = "; ".join(f"{cls} \"{caption}\" (process {pid})" for _, pid, cls, caption in left)
+        pytest.fail(f"the test left windows of its programs open: {shown}")
 
 
 @pytest.fixture

@@ -56,7 +56,8 @@ def script(sections, title="Parvane Test", extra="") -> bytes:
 def write_set(folder: Path, setup_exe: Path, script_bytes=None, package_bytes=None,
               language=True, name="Setup"):
     """Copies setup.exe as NAME.exe and writes NAME.iss, NAME.pak and Language.dll beside it
-    (each only when given)."""
+    (each only when given). Language.dll is the one built beside setup.exe: a build without
+    it is an error, not a reason to make one up."""
     folder.mkdir(parents=True, exist_ok=True)
     exe = folder / f"{name}.exe"
     exe.write_bytes(setup_exe.read_bytes())
@@ -66,5 +67,7 @@ def write_set(folder: Path, setup_exe: Path, script_bytes=None, package_bytes=No
         (folder / f"{name}.pak").write_bytes(package_bytes)
     if language:
         lang = setup_exe.parent / "Language.dll"
-        (folder / "Language.dll").write_bytes(lang.read_bytes() if lang.exists() else b"MZ")
+        if not lang.exists():
+            raise FileNotFoundError(f"{lang} is not built (scripts/build win64)")
+        (folder / "Language.dll").write_bytes(lang.read_bytes())
     return exe

@@ -127,27 +127,8 @@ def leftovers(folder: Path):
                   or p.suffix.lower() == ".tmp")
 
 
-_started = []
-
-
 def start(exe: Path, cwd: Path, args=(), env=None):
-    proc = wdrive.start(exe, args, cwd=cwd, env=env)
-    _started.append(proc)
-    return proc
-
-
-def stop_leftovers():
-    """Ends programs a failed test left waiting on a dialog, so that their windows cannot be
-    mistaken for the next test's (the wine server of the test prefix ends them all)."""
-    running = [p for p in _started if p.poll() is None]
-    _started.clear()
-    if running:
-        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=wdrive.wine_env(), check=False)
-        for p in running:
-            try:
-                p.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                p.kill()
+    return wdrive.start(exe, args, cwd=cwd, env=env)
 
 
 def wait_dialog(text: str, timeout=60):

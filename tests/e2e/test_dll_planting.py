@@ -32,8 +32,7 @@ def imports(exe):
 @pytest.mark.parametrize("program", ["setup.exe", "extractor.exe"])
 def test_programs_import_only_system_dlls(build, arch, program):
     exe = build / arch / program
-    if not exe.exists():
-        pytest.skip(f"{exe} is not built")
+    assert exe.exists(), f"{exe} is not built (scripts/build {arch})"
     assert imports(exe) <= SYSTEM_SET
 
 

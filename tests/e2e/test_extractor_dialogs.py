@@ -14,12 +14,6 @@ PASSWORD = "Súbor je zaheslovaný"
 ERROR = "Chyba"
 
 
-@pytest.fixture(autouse=True)
-def no_leftover_programs():
-    yield
-    sx.stop_leftovers()
-
-
 def two_file_set(workdir):
     src = sx.fresh(workdir / "src")
     (src / "a.txt").write_bytes(b"new a")

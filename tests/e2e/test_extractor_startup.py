@@ -13,12 +13,6 @@ DEFAULT_TITLE = "Self-Extracting ZIP Archive"
 HELP_START = "Parametre pre spustenie z príkazového riadku:\n\n-s\t\tBezpečný mód."
 
 
-@pytest.fixture(autouse=True)
-def no_leftover_programs():
-    yield
-    sx.stop_leftovers()
-
-
 @pytest.fixture
 def small_sfx(workdir):
     src = sx.fresh(workdir / "src")

@@ -1,10 +1,12 @@
 """Runs Windows programs under wine64 and drives their windows the way a person would.
 
-Wraps tests/wdrive/wdrive.exe (find a window, read its controls, click, type) and ImageMagick's
-`import` (screenshots of the X display). Texts travel as the windows hold them, in the ANSI
-code page (Windows-1250 under the Czech locale the tests use), and come back as str.
+Talks to one tests/wdrive/wdrive.exe per test (it starts the test's programs, finds their
+windows, reads their controls, clicks, types) and uses ImageMagick's `import` (screenshots of
+the X display). Texts travel as the windows hold them, in the ANSI code page (Windows-1250
+under the Czech locale the tests use), and come back as str.
 """
 import os
+import select
 import subprocess
 import tempfile
 import time
@@ -43,16 +45,10 @@ def unix_to_windows(path) -> str:
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
-def start(exe, args=(), cwd=None, env=None) -> subprocess.Popen:
-    """Starts a Windows program in the background. Its output is not captured: wine's own
-    helper processes may inherit a pipe and keep it open long after the program has ended."""
-    return subprocess.Popen([WINE, str(exe), *map(str, args)], cwd=cwd, env=wine_env(env),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-
-
 def run(exe, args=(), cwd=None, env=None, timeout=120) -> subprocess.CompletedProcess:
-    """Runs a Windows program to its end; its output is collected through files (see start)."""
+    """Runs a Windows program to its end on its own (no driver); its output is collected
+    through files: wine's own helper processes may inherit a pipe and keep it open long after
+    the program has ended."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         r = subprocess.run([WINE, str(exe), *map(str, args)], cwd=cwd, env=wine_env(env),
                            stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout)
@@ -61,13 +57,211 @@ def run(exe, args=(), cwd=None, env=None, timeout=120) -> subprocess.CompletedPr
         return subprocess.CompletedProcess(r.args, r.returncode, out.read(), err.read())
 
 
-def _wdrive(*args, check=True) -> str:
-    exe = build_dir() / "win64" / "wdrive.exe"
-    r = run(exe, args)
-    if check and r.returncode != 0:
-        raise LookupError(f"wdrive {' '.join(map(str, args))}: "
-                          f"{r.stderr.decode(CODEPAGE, 'replace').strip()}")
-    return r.stdout.decode(CODEPAGE, "replace")
+# The driver's line protocol (tests/wdrive/wdrive_protocol.h): fields escaped and joined by
+# TAB; an answer is "ok" followed by rows joined by RS, or "error" and a message.
+FIELD = b"\t"
+ROW = b"\x1e"
+_HEX = b"0123456789ABCDEF"
+
+
+def escape(raw: bytes) -> bytes:
+    out = bytearray()
+    for b in raw:
+        if b == 0x5C:
+            out += b"\\\\"
+        elif b < 0x20 or b == 0x7F:
+            out += b"\\x" + _HEX[b >> 4:(b >> 4) + 1] + _HEX[b & 15:(b & 15) + 1]
+        else:
+            out.append(b)
+    return bytes(out)
+
+
+def unescape(text: bytes) -> bytes:
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        b = text[i]
+        if b != 0x5C:
+            out.append(b)
+            i += 1
+        elif text[i + 1:i + 2] == b"\\":
+            out.append(0x5C)
+            i += 2
+        elif text[i + 1:i + 2] == b"x" and len(text) - i >= 4:
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            raise DriverError(f"malformed answer field {text!r}")
+    return bytes(out)
+
+
+class DriverError(RuntimeError):
+    """The driver broke the protocol, ended or stopped answering."""
+
+
+class StillRunning(LookupError):
+    pass
+
+
+class Driver:
+    """One wdrive.exe process that serves a whole test: it starts the test's programs and
+    answers every window lookup, matching windows to those programs only. The programs it
+    starts get its environment (wine_env(env)). It runs in its own folder, where no test
+    plants a DLL."""
+
+    def __init__(self, env=None):
+        exe = build_dir() / "win64" / "wdrive.exe"
+        if not exe.exists():
+            raise FileNotFoundError(f"{exe} is not built (scripts/build win64)")
+        self.proc = subprocess.Popen([WINE, str(exe), "serve"], env=wine_env(env), cwd=exe.parent,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self._pending = b""
+        self._broken = None
+
+    def call(self, *fields, timeout=60):
+        """Sends one command; returns the answer's rows (lists of str). A refused command
+        raises LookupError with the driver's message."""
+        if self._broken:
+            raise DriverError(self._broken)
+        line = FIELD.join(escape(str(f).encode(CODEPAGE)) for f in fields) + b"\n"
+        try:
+            self.proc.stdin.write(line)
+            self.proc.stdin.flush()
+            answer = self._read_line(timeout)
+        except (OSError, DriverError) as e:
+            self._broken = f"wdrive {fields[0]}: {e}"
+            self.proc.kill()
+            raise DriverError(self._broken) from None
+        status, sep, rest = answer.partition(FIELD)
+        if status == b"ok":
+            if not sep:
+                return []
+            return [[unescape(f).decode(CODEPAGE, "replace") for f in row.split(FIELD)]
+                    for row in rest.split(ROW)]
+        message = unescape(rest).decode(CODEPAGE, "replace")
+        if status == b"error" and message == "still running":
+            raise StillRunning(message)
+        if status == b"error":
+            raise LookupError(f"wdrive {' '.join(map(str, fields))}: {message}")
+        raise DriverError(f"wdrive {fields[0]}: unexpected answer {answer!r}")
+
+    def _read_line(self, timeout) -> bytes:
+        fd = self.proc.stdout.fileno()
+        end = None if timeout is None else time.monotonic() + timeout
+        while b"\n" not in self._pending:
+            left = None if end is None else max(0.0, end - time.monotonic())
+            ready, _, _ = select.select([fd], [], [], left)
+            if not ready:
+                raise DriverError(f"no answer within {timeout} s")
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                raise DriverError("the driver ended")
+            self._pending += chunk
+        line, _, self._pending = self._pending.partition(b"\n")
+        return line.rstrip(b"\r")
+
+    def close(self):
+        """Ends the driver (the programs it started are left as they are)."""
+        if self.proc.poll() is None:
+            try:
+                if not self._broken:
+                    self.call("quit", timeout=20)
+                self.proc.wait(timeout=20)
+            except (DriverError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+
+
+# The current test's drivers: the main one (key ()) answers every window lookup; a program
+# that needs other environment settings is started by a driver of its own, started with those
+# settings (wine hands its own variables, such as WINEDLLOVERRIDES, from a Windows parent to
+# its child only through the parent's Unix environment), and adopted by the main one.
+_drivers = {}
+
+
+def _key(env):
+    return tuple(sorted((env or {}).items()))
+
+
+def driver(env=None) -> Driver:
+    """The current test's driver (for env: the one whose programs get env), started on first
+    use; the test fixture ends them all with close_driver."""
+    key = _key(env)
+    if key not in _drivers:
+        _drivers[key] = Driver(env)
+    return _drivers[key]
+
+
+def close_driver():
+    """Ends every program the test's drivers started and the drivers themselves. Returns the
+    windows the programs still showed: (handle, pid, class, caption) each."""
+    drivers = list(_drivers.values())
+    main = _drivers.get(())
+    _drivers.clear()
+    left = []
+    if main:
+        try:
+            left = [tuple(r) for r in main.call("leftovers")]
+        except (DriverError, LookupError):
+            pass
+    for d in drivers:
+        try:
+            d.call("cleanup", timeout=120)
+        except (DriverError, LookupError):
+            pass
+        d.close()
+    return left
+
+
+class Program:
+    """A program a driver started (in the manner of subprocess.Popen)."""
+
+    def __init__(self, exe, pid: int, starter: Driver):
+        self.args = str(exe)
+        self.pid = pid
+        self.returncode = None
+        self._starter = starter
+
+    def wait(self, timeout=None) -> int:
+        if self.returncode is None:
+            ms = 0xFFFFFFFF if timeout is None else int(timeout * 1000)
+            try:
+                rows = self._starter.call("exitcode", self.pid, "--timeout", ms,
+                                          timeout=None if timeout is None else timeout + 60)
+            except StillRunning:
+                raise subprocess.TimeoutExpired(self.args, timeout) from None
+            self.returncode = int(rows[0][0])
+        return self.returncode
+
+    def poll(self):
+        try:
+            return self.wait(timeout=0)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        self._starter.call("kill", self.pid)
+
+
+def start(exe, args=(), cwd=None, env=None) -> Program:
+    """Starts a Windows program through a driver; env holds variables to set or replace."""
+    program = unix_to_windows(exe)
+    main = driver()
+    starter = driver(env)
+    rows = starter.call("start", "--program", program,
+                        "--cmdline", subprocess.list2cmdline([program, *map(str, args)]),
+                        "--cwd", unix_to_windows(cwd if cwd is not None else os.getcwd()))
+    pid = int(rows[0][0])
+    if starter is not main:
+        main.call("adopt", pid)
+    return Program(exe, pid, starter)
+
+
+def _wdrive(*args, timeout=60):
+    return driver().call(*args, timeout=timeout)
 
 
 @dataclass
@@ -77,7 +271,7 @@ class Control:
     visible: bool
     enabled: bool
     checked: bool
-    text: str  # carriage returns and line feeds restored
+    text: str  # as the control holds it, line ends and tabs included
 
 
 class Window:
@@ -86,24 +280,17 @@ class Window:
 
     def texts(self):
         """The window itself (id 0, first) and every control below it."""
-        out = []
-        for line in _wdrive("texts", self.handle).splitlines():
-            parts = line.split("\t", 3)
-            if len(parts) < 4:
-                continue
-            state = parts[2]
-            text = parts[3].replace("\x01", "\r").replace("\x02", "\n")
-            out.append(Control(int(parts[0]), parts[1], state[:1] == "v",
-                               state[1:2] == "e", state[2:3] == "x", text))
-        return out
+        return [Control(int(r[0]), r[1], r[2][:1] == "v", r[2][1:2] == "e", r[2][2:3] == "x",
+                        r[3]) for r in _wdrive("texts", self.handle)]
 
     @property
     def title(self) -> str:
         return self.texts()[0].text
 
     def control(self, id: int) -> Control:
-        for c in self.texts():
-            if c.id == id and c.cls != self.texts()[0].cls:
+        texts = self.texts()
+        for c in texts[1:]:
+            if c.id == id and c.cls != texts[0].cls:
                 return c
         raise LookupError(f"no control {id}")
 
@@ -126,7 +313,7 @@ class Window:
         _wdrive("close", self.handle)
 
     def wait_gone(self, timeout=20):
-        _wdrive("gone", self.handle, "--timeout", int(timeout * 1000))
+        _wdrive("gone", self.handle, "--timeout", int(timeout * 1000), timeout=timeout + 60)
 
     def exists(self) -> bool:
         try:
@@ -137,14 +324,16 @@ class Window:
 
 
 def wait_window(cls=None, title=None, pid=None, timeout=30) -> Window:
+    """A visible top-level window of the programs the test started (or of the one program
+    pid, a Program or its process id)."""
     args = ["wait", "--timeout", int(timeout * 1000)]
     if cls:
         args += ["--class", cls]
     if title is not None:
         args += ["--title", title]
     if pid:
-        args += ["--pid", pid]
-    return Window(_wdrive(*args).strip())
+        args += ["--pid", getattr(pid, "pid", pid)]
+    return Window(_wdrive(*args, timeout=timeout + 60)[0][0])
 
 
 def wait_message_box(title=None, timeout=30) -> Window:
@@ -153,13 +342,8 @@ def wait_message_box(title=None, timeout=30) -> Window:
 
 
 def top_windows():
-    """(handle, pid, visible, class, caption) of every top-level window."""
-    rows = []
-    for line in _wdrive("list").splitlines():
-        p = line.split("\t", 4)
-        if len(p) == 5:
-            rows.append((p[0], int(p[1]), p[2] == "visible", p[3], p[4]))
-    return rows
+    """(handle, pid, visible, class, caption) of every top-level window of every program."""
+    return [(r[0], int(r[1]), r[2] == "visible", r[3], r[4]) for r in _wdrive("list")]
 
 
 def screenshot(name: str) -> Path:
@@ -170,7 +354,7 @@ def screenshot(name: str) -> Path:
     return target
 
 
-def wait_exit(proc: subprocess.Popen, timeout=60) -> int:
+def wait_exit(proc: Program, timeout=60) -> int:
     try:
         return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:

@@ -38,7 +38,8 @@ TEST(InflateFaults, TruncatedAtEveryByte) {
 }
 
 // Every byte damaged in turn: any status, never a crash or an out-of-bounds access, and
-// a successful decode never produces more than the flushes account for.
+// the output still leaves in whole windows (a shorter piece only as the final flush of a
+// decoded entry).
 TEST(InflateFaults, DamagedBytes) {
   Inflater inflater;
   ASSERT_TRUE(inflater.Ok());
@@ -50,12 +51,7 @@ TEST(InflateFaults, DamagedBytes) {
         Bytes damaged = stream;
         damaged[at] ^= flip;
         Result r = Decode(inflater, damaged);
-        size_t flushed = 0;
-        for (size_t f : r.flushes) flushed += f;
-        EXPECT_EQ(flushed, r.output.size());
-        if (r.status == InflateStatus::kOk) {
-          EXPECT_EQ(r.totalOut, r.output.size());
-        }
+        EXPECT_TRUE(FlushesAreWholeWindows(r)) << "byte " << at << " ^ " << int(flip);
       }
     }
   }

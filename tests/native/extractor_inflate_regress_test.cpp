@@ -41,7 +41,8 @@ TEST(InflateRegress, LongestMatchEndingOnTheWindowEdge) {
 }
 
 // The fuzzer's input for the fault above: mode byte 0x01 (decrypted with the keys of
-// the password "fuzz", one span), then the stream.
+// the password "fuzz", one span), then the stream. Decrypted, it is a valid stream of
+// 34834 bytes in 166 bytes (zlib agrees) followed by bytes the decoder must not read.
 const uint8_t kFuzzWindowEdge[] = {
     0x01, 0x21, 0xf4, 0x1c, 0xfe, 0xb3, 0x13, 0x2e, 0x7a, 0x47, 0x32, 0x92, 0x99, 0x33, 0xd2, 0x25,
     0xee, 0xd6, 0xbf, 0xf0, 0x98, 0xaf, 0xc8, 0x71, 0x38, 0xd5, 0xa9, 0x74, 0xf5, 0x67, 0xc7, 0x2b,
@@ -89,8 +90,11 @@ TEST(InflateRegress, FuzzInputsDecodeWithoutFault) {
     const char* name;
     const uint8_t* data;
     size_t size;
+    InflateStatus status;  // what the decoder must end with
+    size_t length;         // the bytes it must have flushed by then
+    size_t consumed;       // and the stream bytes it took
   } cases[] = {
-      {"window edge", kFuzzWindowEdge, sizeof(kFuzzWindowEdge)},
+      {"window edge", kFuzzWindowEdge, sizeof(kFuzzWindowEdge), InflateStatus::kOk, 34834, 166},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,12 +103,10 @@ TEST(InflateRegress, FuzzInputsDecodeWithoutFault) {
     Options opt;
     if (c.data[0] & 1) opt.keys = &keys;
     Result r = Decode(inflater, Bytes(c.data + 1, c.data + c.size), opt);
-    size_t flushed = 0;
-    for (size_t f : r.flushes) {
-      EXPECT_LE(f, kInflateWindowSize);
-      flushed += f;
-    }
-    EXPECT_EQ(flushed, r.output.size());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.output.size(), c.length);
+    EXPECT_EQ(r.totalIn, c.consumed);
+    EXPECT_TRUE(FlushesAreWholeWindows(r));
   }
 }
 

@@ -3,6 +3,7 @@
 // what it flushes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -185,6 +186,26 @@ inline bool FeedFlush(void* ctx, const uint8_t* data, size_t count) {
   return true;
 }
 
+// What the decoder's flushes must look like: it flushes the window whenever it fills, and
+// once more at the end of a decoded entry with what is left (possibly nothing). So every
+// flush of a decode that did not end with kOk is a full window, and a decode that ended
+// with kOk has full windows then one shorter final flush, totalling its output.
+inline ::testing::AssertionResult FlushesAreWholeWindows(const Result& r) {
+  const size_t n = r.flushes.size();
+  const bool ok = r.status == InflateStatus::kOk;
+  for (size_t i = 0; i + (ok ? 1 : 0) < n; ++i)
+    if (r.flushes[i] != kInflateWindowSize)
+      return ::testing::AssertionFailure() << "flush " << i << " of " << n << " has " << r.flushes[i]
+                                           << " bytes, not a full window";
+  if (!ok) return ::testing::AssertionSuccess();
+  if (n == 0) return ::testing::AssertionFailure() << "a decoded entry ends with a final flush";
+  if (r.flushes.back() >= kInflateWindowSize)
+    return ::testing::AssertionFailure() << "final flush of " << r.flushes.back() << " bytes";
+  if (r.totalOut != (n - 1) * kInflateWindowSize + r.flushes.back())
+    return ::testing::AssertionFailure() << "TotalOut " << r.totalOut << " differs from the flushes";
+  return ::testing::AssertionSuccess();
+}
+
 // Options of one decode.
 struct Options {
   std::vector<size_t> cuts;     // split points of the input into separate spans
@@ -220,7 +241,7 @@ inline Result Decode(Inflater& inflater, const Bytes& input, const Options& opt 
   if (opt.abortOnFirstFlush) feed.abortOnFlush = &abortFlag;
   InflateIo io;
   io.context = &feed;
-  io.nextInput = FeedNext;
+  io.next_input = FeedNext;
   io.flush = FeedFlush;
   inflater.Crc().Reset();
   run.status = inflater.Inflate(spans[0].first, spans[0].second, io, opt.keys, &abortFlag);

@@ -317,9 +317,9 @@ TEST(ExtractorZipDir, LocalHeaderBounds) {
   EXPECT_FALSE(LocateEntryData(z.data(), 43, e, true, &d));
   EXPECT_TRUE(LocateEntryData(z.data(), 43, e, false, &d));  // volumes: data may continue
   EXPECT_FALSE(LocateEntryData(z.data(), 29, e, false, &d));
-  CdEntry far = e;
-  far.local_offset = 0xFFFFFFF0;
-  EXPECT_FALSE(LocateEntryData(z.data(), static_cast<uint32_t>(z.size()), far, true, &d));
+  CdEntry distant = e;
+  distant.local_offset = 0xFFFFFFF0;
+  EXPECT_FALSE(LocateEntryData(z.data(), static_cast<uint32_t>(z.size()), distant, true, &d));
   CdEntry big = e;
   big.compressed = 0xFFFFFFFF;
   EXPECT_FALSE(LocateEntryData(z.data(), static_cast<uint32_t>(z.size()), big, true, &d));

@@ -1,9 +1,11 @@
-// The script reader's rules: sections and keys, case, blanks and quotes, the 1023-character
-// cut, integers, Booleans and bytes with their defaults, comments, line ends, duplicates
-// and a missing file.
+// The INI reader's rules: sections and keys, case, blanks and quotes, the 1023-character
+// cut, integers, Booleans and bytes with their defaults, comments, line ends, duplicates,
+// the lines kept for writers, and a missing file.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "setup/script/IniFile.h"
 #include "setup_script_fixture.h"
@@ -89,6 +91,59 @@ TEST(IniReader, SectionKeysInFileOrder) {
   EXPECT_EQ(keys[0], "B");
   EXPECT_EQ(keys[1], "A");
   EXPECT_TRUE(ini.ReadSectionKeys("missing").empty());
+}
+
+TEST(IniReader, SectionNamesInFileOrderEachOnce) {
+  TIniFile ini = Ini("K=0\n[B]\n[a]\n[b]\n[ C ]\n[A]\n");
+  EXPECT_EQ(ini.ReadSectionNames(), (std::vector<std::string>{"B", "a", "C"}));
+  EXPECT_TRUE(Ini("no sections\n").ReadSectionNames().empty());
+}
+
+// Everything but blank lines is kept in file order, for writers that rewrite a file.
+TEST(IniReader, KeepsEveryLineInOrder) {
+  using Kind = TIniFile::TLineKind;
+  TIniFile ini = Ini("stray\n early = 1 \n\n[S] x\n Key = \"v\" \n;note\nKEY=2\nbare\n[T\n[S]\nB=3\n");
+  const std::vector<TIniFile::TSection>& s = ini.Sections();
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_FALSE(s[0].headed);
+  ASSERT_EQ(s[0].lines.size(), 2u);
+  EXPECT_EQ(s[0].lines[0].kind, Kind::kNoValue);
+  EXPECT_EQ(s[0].lines[0].name, "stray");
+  EXPECT_EQ(s[0].lines[1].kind, Kind::kValue);
+  EXPECT_EQ(s[0].lines[1].name, "early");
+  EXPECT_EQ(s[0].lines[1].raw, "1");
+
+  EXPECT_TRUE(s[1].headed);
+  EXPECT_EQ(s[1].name, "S");
+  struct Expected {
+    Kind kind;
+    const char* name;
+    const char* raw;
+  };
+  const Expected lines[] = {
+      {Kind::kValue, "Key", "\"v\""},  // the value as written, quotes and all
+      {Kind::kComment, ";note", ""},
+      {Kind::kValue, "KEY", "2"},       // a duplicate is kept
+      {Kind::kNoValue, "bare", ""},
+      {Kind::kNoValue, "[T", ""},       // no ']': not a section
+  };
+  ASSERT_EQ(s[1].lines.size(), sizeof lines / sizeof lines[0]);
+  for (size_t i = 0; i < s[1].lines.size(); ++i) {
+    EXPECT_EQ(s[1].lines[i].kind, lines[i].kind) << i;
+    EXPECT_EQ(s[1].lines[i].name, lines[i].name) << i;
+    EXPECT_EQ(s[1].lines[i].raw, lines[i].raw) << i;
+  }
+  EXPECT_EQ(s[2].name, "S");  // a second section of the name is kept, not searched
+  EXPECT_EQ(ini.ReadString("S", "B", "<default>"), "<default>");
+  EXPECT_EQ(ini.ReadString("S", "Key", "<default>"), "v");
+}
+
+TEST(IniReader, ValueOfAWrittenText) {
+  const std::string big(1500, 'v');
+  const std::pair<std::string, std::string> cases[] = {
+      {"  a  ", "a"}, {"\"q\"", "q"}, {" 'q' ", "q"}, {"\"q'", "\"q'"}, {big, big.substr(0, 1023)}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TIniFile::ValueOf(c.first), c.second) << c.first;
 }
 
 // ReadInteger("S", "Key", 77) for a value.

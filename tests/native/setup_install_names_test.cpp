@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "setup/package/Install.h"
+#include "setup/base/Error.h"
+#include "setup/install/Install.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(TextSection, EmptyFileUntouchedMissingFileIsAnError) {
   EXPECT_FALSE(ExpandTextFile(path, nullptr));
   EXPECT_EQ(ReadAll(path), "");
   std::remove(path.c_str());
-  EXPECT_THROW(ExpandTextFile(path, nullptr), InstallError);
+  EXPECT_THROW(ExpandTextFile(path, nullptr), TSetupError);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The package reader against packages built field by field: header and checksum, section
 // directory and global file indexes, sizes on a made-up drive, stored names, extraction
-// with its progress sequence, and every kind of damage (clear PackageError naming the
+// with its progress sequence, and every kind of damage (clear TSetupError naming the
 // package, no half-written file, nothing outside the folder).
 #include <gtest/gtest.h>
 
@@ -13,24 +13,12 @@ namespace {
 
 using namespace pkgtest;
 
-// Records every ProgressNotify call with the progress record at that moment.
-struct ProgressLog {
-  static std::vector<TDeCompress>& Calls() {
-    static std::vector<TDeCompress> calls;
-    return calls;
-  }
-  static void Record() { Calls().push_back(CopyProgress); }
-};
-
 class PackageReader : public ::testing::Test {
  protected:
+  // Records every progress notification with the progress record at that moment.
   void SetUp() override {
-    CopyProgress = TDeCompress();
-    ProgressLog::Calls().clear();
-    ProgressNotify = ProgressLog::Record;
-    DriveGeometry = nullptr;
+    progress_.Notify = [this] { calls_.push_back(progress_.Record); };
   }
-  void TearDown() override { ProgressNotify = nullptr; DriveGeometry = nullptr; }
 
   std::string Write(const Bytes& image, const std::string& name = "test.pak") {
     const std::string path = dir_ / name;
@@ -44,6 +32,8 @@ class PackageReader : public ::testing::Test {
   }
 
   ScratchDir dir_;
+  TCopyProgress progress_;
+  std::vector<TDeCompress> calls_;
 };
 
 // Three sections: two files, none, one empty file; then one 65536-byte file.
@@ -107,23 +97,19 @@ TEST_F(PackageReader, ChecksumCoversEveryHeaderByteButItself) {
 
 TEST_F(PackageReader, SectionEntriesAndSizes) {
   const std::string pkg = Write(BuildPackage(Sample()));
-  TSectionItem item;
-  item.FilesCount = 99;
-  item.DiskSize = 5;
-  ASSERT_TRUE(ReadSectionEntry(pkg, 0, item));
+  TPackageSection item = ReadSectionEntry(pkg, 0);
   EXPECT_EQ(item.FilesCount, 2);
   EXPECT_EQ(item.Type, 0);
   EXPECT_TRUE(item.InstMust);
   EXPECT_TRUE(item.InstInit);
   EXPECT_EQ(item.Size, 41000);
-  EXPECT_EQ(item.DiskSize, 0);
-  ReadSectionEntry(pkg, 1, item);
+  item = ReadSectionEntry(pkg, 1);
   EXPECT_EQ(item.FilesCount, 0);
   EXPECT_EQ(item.Type, 16);
   EXPECT_EQ(item.Size, 0);
   EXPECT_EQ(SectionFileCount(pkg, 3), 1);
   EXPECT_EQ(SectionSize(pkg, 3), 65536);
-  EXPECT_THROW(SectionFileCount(pkg, 4), PackageError);
+  EXPECT_THROW(SectionFileCount(pkg, 4), TSetupError);
 }
 
 TEST_F(PackageReader, GlobalFileIndexSkipsEmptySections) {
@@ -133,8 +119,8 @@ TEST_F(PackageReader, GlobalFileIndexSkipsEmptySections) {
   EXPECT_EQ(PackedFileName(pkg, "", 3), "big.bin");
   EXPECT_EQ(PackedFileSize(pkg, 3), 65536);
   EXPECT_GT(FileDataOffset(pkg, 0), 55);
-  EXPECT_THROW(PackedFileSize(pkg, 4), PackageError);
-  EXPECT_THROW(FileDataOffset(pkg, -1), PackageError);
+  EXPECT_THROW(PackedFileSize(pkg, 4), TSetupError);
+  EXPECT_THROW(FileDataOffset(pkg, -1), TSetupError);
 }
 
 TEST_F(PackageReader, PackedFileNameJoinsTheFolder) {
@@ -168,33 +154,28 @@ bool DriveHugeClusters(const std::string&, uint32_t& spc, uint32_t& bps) {
 }
 
 TEST_F(PackageReader, SizeOnDiskRoundsToClusters) {
-  DriveGeometry = Drive512x8;
   const struct {
     int32_t size, expected;
   } cases[] = {{0, 0}, {1, 4096}, {4096, 4096}, {4097, 8192}, {INT32_MAX, INT32_MAX}};
-  for (const auto& c : cases) EXPECT_EQ(SizeOnDisk(c.size, "C:\\Program Files"), c.expected) << c.size;
-  EXPECT_EQ(SizeOnDisk(1, "\\\\server\\share"), 1);  // not a drive letter: the query fails
-  EXPECT_EQ(SizeOnDisk(1, ""), 1);
-  DriveGeometry = nullptr;
-  EXPECT_EQ(SizeOnDisk(4097, "C:\\"), 4097);
+  for (const auto& c : cases)
+    EXPECT_EQ(SizeOnDisk(c.size, "C:\\Program Files", Drive512x8), c.expected) << c.size;
+  EXPECT_EQ(SizeOnDisk(1, "\\\\server\\share", Drive512x8), 1);  // not a drive letter: the query fails
+  EXPECT_EQ(SizeOnDisk(1, "", Drive512x8), 1);
+  EXPECT_EQ(SizeOnDisk(4097, "C:\\", nullptr), 4097);
 }
 
 TEST_F(PackageReader, SizeOnDiskFallsBackOnNonsenseGeometry) {
-  DriveGeometry = DriveZeroBytesPerSector;
-  EXPECT_EQ(SizeOnDisk(4097, "C:\\"), 4097);
-  DriveGeometry = DriveZeroSectorsPerCluster;
-  EXPECT_EQ(SizeOnDisk(4097, "C:\\"), 4097);
-  DriveGeometry = DriveHugeClusters;
-  EXPECT_EQ(SizeOnDisk(1, "C:\\"), INT32_MAX);
-  EXPECT_EQ(SizeOnDisk(0, "C:\\"), 0);
+  EXPECT_EQ(SizeOnDisk(4097, "C:\\", DriveZeroBytesPerSector), 4097);
+  EXPECT_EQ(SizeOnDisk(4097, "C:\\", DriveZeroSectorsPerCluster), 4097);
+  EXPECT_EQ(SizeOnDisk(1, "C:\\", DriveHugeClusters), INT32_MAX);
+  EXPECT_EQ(SizeOnDisk(0, "C:\\", DriveHugeClusters), 0);
 }
 
 TEST_F(PackageReader, SectionDiskSizeRoundsEachFile) {
-  DriveGeometry = Drive512x8;
   const std::string pkg = Write(BuildPackage(Sample()));
-  EXPECT_EQ(SectionDiskSize(pkg, 0, "C:\\App"), 4096 + 40960);
-  EXPECT_EQ(SectionDiskSize(pkg, 2, "C:\\App"), 0);
-  EXPECT_EQ(SectionDiskSize(pkg, 0, "\\\\server\\App"), 41000);
+  EXPECT_EQ(SectionDiskSize(pkg, 0, "C:\\App", Drive512x8), 4096 + 40960);
+  EXPECT_EQ(SectionDiskSize(pkg, 2, "C:\\App", Drive512x8), 0);
+  EXPECT_EQ(SectionDiskSize(pkg, 0, "\\\\server\\App", Drive512x8), 41000);
 }
 
 TEST_F(PackageReader, SectionSizeSumDoesNotOverflow) {
@@ -211,14 +192,14 @@ TEST_F(PackageReader, ExtractsFilesWithTheProgressSequence) {
   const std::vector<SectionSpec> layout = Sample();
   const std::string pkg = Write(BuildPackage(layout));
   const std::string out = Folder();
-  const std::string target = ExtractPackedFile(pkg, out, 3);
+  const std::string target = ExtractPackedFile(pkg, out, 3, &progress_);
   EXPECT_EQ(target, out + kPathSeparator + "big.bin");
   Bytes written;
   ASSERT_TRUE(ReadFile(target, written));
   EXPECT_EQ(written, layout[3].files[0].data);
 
   // Empty name with the new size, the target path, then 32768, 32768 and 0 bytes.
-  const std::vector<TDeCompress>& calls = ProgressLog::Calls();
+  const std::vector<TDeCompress>& calls = calls_;
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0].FileName, "");
   EXPECT_EQ(calls[0].FileSize, 65536);
@@ -229,17 +210,17 @@ TEST_F(PackageReader, ExtractsFilesWithTheProgressSequence) {
   EXPECT_EQ(calls[4].FileDone, 65536);
   EXPECT_EQ(calls[4].TotalDone, 65536);
 
-  ProgressLog::Calls().clear();
-  const std::string empty = ExtractPackedFile(pkg, out, 2);
+  calls_.clear();
+  const std::string empty = ExtractPackedFile(pkg, out, 2, &progress_);
   ASSERT_TRUE(ReadFile(empty, written));
   EXPECT_TRUE(written.empty());
-  EXPECT_EQ(ProgressLog::Calls().size(), 3u);  // an empty file: three messages
-  EXPECT_EQ(CopyProgress.TotalDone, 65536);    // never reset between files
+  EXPECT_EQ(calls_.size(), 3u);                 // an empty file: three messages
+  EXPECT_EQ(progress_.Record.TotalDone, 65536);  // never reset between files
 
-  ExtractPackedFile(pkg, out, 1);
+  ExtractPackedFile(pkg, out, 1, &progress_);
   ASSERT_TRUE(ReadFile(out + kPathSeparator + "readme.txt", written));
   EXPECT_EQ(written, layout[0].files[1].data);
-  EXPECT_EQ(CopyProgress.TotalDone, 65536 + 40000);
+  EXPECT_EQ(progress_.Record.TotalDone, 65536 + 40000);
 }
 
 TEST_F(PackageReader, ExtractTruncatesAnExistingFile) {
@@ -258,11 +239,11 @@ TEST_F(PackageReader, RecordOffsetOf55OrLessWritesNothing) {
     s[0].files[0].offset = offset;
     const std::string pkg = Write(BuildPackage(s));
     const std::string out = Folder("o" + std::to_string(offset + 10));
-    ProgressLog::Calls().clear();
-    EXPECT_EQ(ExtractPackedFile(pkg, out, 0), "");
+    calls_.clear();
+    EXPECT_EQ(ExtractPackedFile(pkg, out, 0, &progress_), "");
     EXPECT_EQ(PackedFileName(pkg, out, 0), "");
     EXPECT_TRUE(ListFolder(out).empty());
-    EXPECT_EQ(ProgressLog::Calls().size(), 1u);
+    EXPECT_EQ(calls_.size(), 1u);
   }
 }
 
@@ -323,7 +304,7 @@ TEST_F(PackageReader, DamageThrowsNamingThePackageAndLeavesNoFile) {
     try {
       ExtractPackedFile(pkg, out, 0);
       ADD_FAILURE() << "no error";
-    } catch (const PackageError& e) {
+    } catch (const TSetupError& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find(pkg), std::string::npos) << message;
       EXPECT_NE(message.find(d.message), std::string::npos) << message;
@@ -345,7 +326,7 @@ TEST_F(PackageReader, EveryTruncationIsAnErrorOrACompleteFile) {
         Bytes written;
         ASSERT_TRUE(ReadFile(target, written));
         EXPECT_EQ(written, layout[0].files[size_t(f)].data) << "cut at " << n;
-      } catch (const PackageError&) {
+      } catch (const TSetupError&) {
         EXPECT_FALSE(Exists(out + "/" + layout[0].files[size_t(f)].name)) << "cut at " << n;
       }
     }
@@ -354,14 +335,14 @@ TEST_F(PackageReader, EveryTruncationIsAnErrorOrACompleteFile) {
 }
 
 TEST_F(PackageReader, MissingPackageIsAnError) {
-  EXPECT_THROW(PackageFileLength(dir_ / "none.pak"), PackageError);
-  EXPECT_THROW(ExtractPackedFile(dir_ / "none.pak", Folder(), 0), PackageError);
+  EXPECT_THROW(PackageFileLength(dir_ / "none.pak"), TSetupError);
+  EXPECT_THROW(ExtractPackedFile(dir_ / "none.pak", Folder(), 0), TSetupError);
   EXPECT_EQ(PackageFileLength(Write(Bytes(77, 0))), 77);
 }
 
 TEST_F(PackageReader, UncreatableTargetIsAnError) {
   const std::string pkg = Write(BuildPackage(Sample()));
-  EXPECT_THROW(ExtractPackedFile(pkg, dir_ / "no-such-folder", 0), PackageError);
+  EXPECT_THROW(ExtractPackedFile(pkg, dir_ / "no-such-folder", 0), TSetupError);
 }
 
 TEST(StoredName, PlainNamesOnly) {

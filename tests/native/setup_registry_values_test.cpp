@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "setup/script/RegistryRoot.h"
 #include "setup/system/RegistryValues.h"
 
 namespace {
@@ -11,25 +12,25 @@ TEST(ParseRegKey, Table) {
   const struct {
     std::string key;
     bool valid;
-    RegRoot root;
+    TRegRoot root;
     std::string subKey;
   } cases[] = {
-      {"HKEY_LOCAL_MACHINE\\Software\\Firm", true, RegRoot::LocalMachine, "Software\\Firm"},
-      {"hkey_local_machine\\Software\\X", true, RegRoot::LocalMachine, "Software\\X"},
-      {"HKEY_CLASSES_ROOT\\.txt", true, RegRoot::ClassesRoot, ".txt"},
-      {"HKEY_CURRENT_USER\\A\\b", true, RegRoot::CurrentUser, "A\\b"},
-      {"HKEY_USERS\\.DEFAULT\\X", true, RegRoot::Users, ".DEFAULT\\X"},
-      {"HKEY_CURRENT_CONFIG\\X", true, RegRoot::CurrentConfig, "X"},
-      {"HKEY_DYN_DATA\\X", true, RegRoot::DynData, "X"},
-      {"HKEY_CURRENT_USER", true, RegRoot::CurrentUser, "HKEY_CURRENT_USER"},
-      {"HKEY_FOO\\Software\\X", true, RegRoot::CurrentUser, "Software\\X"},
-      {"HKEY_CURRENT_USER\\", true, RegRoot::CurrentUser, ""},
-      {"Software\\X", false, RegRoot::CurrentUser, ""},
-      {"", false, RegRoot::CurrentUser, ""},
-      {"HKE", false, RegRoot::CurrentUser, ""},
+      {"HKEY_LOCAL_MACHINE\\Software\\Firm", true, TRegRoot::LocalMachine, "Software\\Firm"},
+      {"hkey_local_machine\\Software\\X", true, TRegRoot::LocalMachine, "Software\\X"},
+      {"HKEY_CLASSES_ROOT\\.txt", true, TRegRoot::ClassesRoot, ".txt"},
+      {"HKEY_CURRENT_USER\\A\\b", true, TRegRoot::CurrentUser, "A\\b"},
+      {"HKEY_USERS\\.DEFAULT\\X", true, TRegRoot::Users, ".DEFAULT\\X"},
+      {"HKEY_CURRENT_CONFIG\\X", true, TRegRoot::CurrentConfig, "X"},
+      {"HKEY_DYN_DATA\\X", true, TRegRoot::DynData, "X"},
+      {"HKEY_CURRENT_USER", true, TRegRoot::CurrentUser, "HKEY_CURRENT_USER"},
+      {"HKEY_FOO\\Software\\X", true, TRegRoot::CurrentUser, "Software\\X"},
+      {"HKEY_CURRENT_USER\\", true, TRegRoot::CurrentUser, ""},
+      {"Software\\X", false, TRegRoot::CurrentUser, ""},
+      {"", false, TRegRoot::CurrentUser, ""},
+      {"HKE", false, TRegRoot::CurrentUser, ""},
   };
   for (const auto& c : cases) {
-    const RegKeyPath path = ParseRegKey(c.key);
+    const TRegKeyPath path = ParseRegKey(c.key);
     EXPECT_EQ(path.Valid, c.valid) << c.key;
     if (!c.valid) continue;
     EXPECT_EQ(path.Root, c.root) << c.key;
@@ -38,15 +39,15 @@ TEST(ParseRegKey, Table) {
 }
 
 TEST(RegValueKindOf, Table) {
-  EXPECT_EQ(RegValueKindOf(0), RegValueKind::Other);
-  EXPECT_EQ(RegValueKindOf(1), RegValueKind::Text);
-  EXPECT_EQ(RegValueKindOf(2), RegValueKind::Integer);
-  EXPECT_EQ(RegValueKindOf(3), RegValueKind::Float);
-  EXPECT_EQ(RegValueKindOf(4), RegValueKind::Boolean);
-  EXPECT_EQ(RegValueKindOf(5), RegValueKind::Date);
-  EXPECT_EQ(RegValueKindOf(6), RegValueKind::Time);
-  EXPECT_EQ(RegValueKindOf(7), RegValueKind::Other);
-  EXPECT_EQ(RegValueKindOf(255), RegValueKind::Other);
+  EXPECT_EQ(RegValueKindOf(0), TRegValueKind::Other);
+  EXPECT_EQ(RegValueKindOf(1), TRegValueKind::Text);
+  EXPECT_EQ(RegValueKindOf(2), TRegValueKind::Integer);
+  EXPECT_EQ(RegValueKindOf(3), TRegValueKind::Float);
+  EXPECT_EQ(RegValueKindOf(4), TRegValueKind::Boolean);
+  EXPECT_EQ(RegValueKindOf(5), TRegValueKind::Date);
+  EXPECT_EQ(RegValueKindOf(6), TRegValueKind::Time);
+  EXPECT_EQ(RegValueKindOf(7), TRegValueKind::Other);
+  EXPECT_EQ(RegValueKindOf(255), TRegValueKind::Other);
 }
 
 TEST(TextToInt, Table) {
@@ -107,25 +108,25 @@ TEST(EncodeDate, KnownDays) {
 }
 
 TEST(DateFormatFromPattern, Table) {
-  DateFormat f = DateFormatFromPattern("d.M.yyyy", 2026);
-  EXPECT_EQ(f.Order, DateOrder::DayMonthYear);
+  TDateFormat f = DateFormatFromPattern("d.M.yyyy", 2026);
+  EXPECT_EQ(f.Order, TDateOrder::DayMonthYear);
   EXPECT_EQ(f.Separator, '.');
   EXPECT_EQ(f.CurrentYear, 2026);
   f = DateFormatFromPattern("M/d/yyyy", 2026);
-  EXPECT_EQ(f.Order, DateOrder::MonthDayYear);
+  EXPECT_EQ(f.Order, TDateOrder::MonthDayYear);
   EXPECT_EQ(f.Separator, '/');
   f = DateFormatFromPattern("yyyy-MM-dd", 2026);
-  EXPECT_EQ(f.Order, DateOrder::YearMonthDay);
+  EXPECT_EQ(f.Order, TDateOrder::YearMonthDay);
   EXPECT_EQ(f.Separator, '-');
   f = DateFormatFromPattern("d. M. yyyy", 2026);
-  EXPECT_EQ(f.Order, DateOrder::DayMonthYear);
+  EXPECT_EQ(f.Order, TDateOrder::DayMonthYear);
   EXPECT_EQ(f.Separator, '.');
 }
 
 TEST(TextToDate, Table) {
-  const DateFormat czech{DateOrder::DayMonthYear, '.', 2026};
-  const DateFormat us{DateOrder::MonthDayYear, '/', 2026};
-  const DateFormat iso{DateOrder::YearMonthDay, '-', 2026};
+  const TDateFormat czech{TDateOrder::DayMonthYear, '.', 2026};
+  const TDateFormat us{TDateOrder::MonthDayYear, '/', 2026};
+  const TDateFormat iso{TDateOrder::YearMonthDay, '-', 2026};
   double march7 = 0, march7This = 0, y1999 = 0, y2030 = 0;
   ASSERT_TRUE(EncodeDate(2001, 3, 7, march7));
   ASSERT_TRUE(EncodeDate(2026, 3, 7, march7This));
@@ -133,7 +134,7 @@ TEST(TextToDate, Table) {
   ASSERT_TRUE(EncodeDate(2030, 3, 7, y2030));
   const struct {
     std::string text;
-    const DateFormat* format;
+    const TDateFormat* format;
     double expected;
   } cases[] = {
       {"7.3.2001", &czech, march7},  {"07.03.2001", &czech, march7},
@@ -149,11 +150,11 @@ TEST(TextToDate, Table) {
 }
 
 TEST(TextToTime, Table) {
-  const TimeFormat czech{':', "dop.", "odp."};
-  const TimeFormat english{':', "AM", "PM"};
+  const TTimeFormat czech{':', "dop.", "odp."};
+  const TTimeFormat english{':', "AM", "PM"};
   const struct {
     std::string text;
-    const TimeFormat* format;
+    const TTimeFormat* format;
     double expected;
   } cases[] = {
       {"12:00:00", &czech, 0.5},

@@ -286,7 +286,6 @@ TEST(SectionItems, RequiredSpace) {
   EXPECT_EQ(huge.RequiredSpace(), INT32_MIN + 63);
 }
 
-bool (*savedGeometry)(const std::string&, uint32_t&, uint32_t&) = nullptr;
 std::string measuredRoot;
 
 bool Geometry4K(const std::string& root, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector) {
@@ -305,8 +304,6 @@ TEST(SectionItems, UpdateDiskSizesOnTheDriveOfInstallDir) {
 
   fixture::MacroScope scope;
   SetMacroValue(TMacro::InstallDir, "D:\\Apps\\Example");
-  savedGeometry = DriveGeometry;
-  DriveGeometry = &Geometry4K;
 
   TSectionItems list;
   for (int i = 0; i < 3; ++i) {
@@ -314,8 +311,7 @@ TEST(SectionItems, UpdateDiskSizesOnTheDriveOfInstallDir) {
     s.Name = "S" + std::to_string(i);
     list.Add(s);
   }
-  list.UpdateDiskSizes(package);
-  DriveGeometry = savedGeometry;
+  list.UpdateDiskSizes(package, &Geometry4K);
 
   EXPECT_EQ(measuredRoot, "D:\\");
   EXPECT_EQ(list.Get(0).DiskSize, 4096 + 8192);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "setup/base/Error.h"
 #include "setup/script/IniFile.h"
 #include "setup/script/LoadReport.h"
 #include "setup/script/Setup.h"
@@ -363,7 +364,7 @@ TEST_F(LoadSetupTest, DamagedDirectoryReachesTheCallerAndLeavesNothingChecked) {
   // An intact header that counts two sections, cut off inside the section directory.
   std::string bytes = TwoSections().Build().substr(0, 58);
   WriteBytes(dir.File("SETUP.PAK"), bytes);
-  EXPECT_THROW(setup.LoadSetup(script, dir.File("SETUP.PAK")), PackageError);
+  EXPECT_THROW(setup.LoadSetup(script, dir.File("SETUP.PAK")), TSetupError);
   EXPECT_EQ(setup.Params.LoadFlags, kLoadMissingFile);
 }
 

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace parvane;
+
 TEST(PakManifest, StatementsAndDefaults) {
   Manifest m;
   const ToolStatus s = ParseManifest(
@@ -14,20 +16,20 @@ TEST(PakManifest, StatementsAndDefaults) {
       "m", "/base", m);
   ASSERT_TRUE(s.ok) << s.message;
   EXPECT_EQ(m.version[1], 1);
-  EXPECT_EQ(m.shortText, "CZE");
-  EXPECT_EQ(m.longText, "Demo 1.0");
+  EXPECT_EQ(m.short_text, "CZE");
+  EXPECT_EQ(m.long_text, "Demo 1.0");
   ASSERT_EQ(m.sections.size(), 3u);
-  EXPECT_TRUE(m.sections[0].instMust);
+  EXPECT_TRUE(m.sections[0].inst_must);
   ASSERT_EQ(m.sections[0].files.size(), 2u);
   EXPECT_EQ(m.sections[0].files[0].source, "/base/bin/app.exe");
-  EXPECT_EQ(m.sections[0].files[0].storedName, "app.exe");
-  EXPECT_EQ(m.sections[0].files[1].storedName, "ReadMe.txt");
+  EXPECT_EQ(m.sections[0].files[0].stored_name, "app.exe");
+  EXPECT_EQ(m.sections[0].files[1].stored_name, "ReadMe.txt");
   EXPECT_EQ(m.sections[1].type, 4);
-  EXPECT_FALSE(m.sections[1].instMust);
-  EXPECT_FALSE(m.sections[1].instInit);
-  EXPECT_TRUE(m.sections[2].instInit);
+  EXPECT_FALSE(m.sections[1].inst_must);
+  EXPECT_FALSE(m.sections[1].inst_init);
+  EXPECT_TRUE(m.sections[2].inst_init);
   EXPECT_EQ(m.sections[2].files[0].source, "C:\\abs\\x.ini");
-  EXPECT_EQ(m.sections[2].files[0].storedName, "x.ini");
+  EXPECT_EQ(m.sections[2].files[0].stored_name, "x.ini");
   Manifest defaults;
   ASSERT_TRUE(ParseManifest("", "m", "", defaults).ok);
   EXPECT_EQ(defaults.version[0], 2);

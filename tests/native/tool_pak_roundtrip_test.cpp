@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace parvane;
+
 using namespace pkgtest;
 
 Bytes Text(size_t n, uint32_t seed = 5) {
@@ -154,8 +156,7 @@ TEST_F(PakRoundTrip, EveryBlockBoundaryAndKindOfData) {
     EXPECT_TRUE(got == f.data) << f.name;
   }
   EXPECT_TRUE(ListFolder(dir_ / "x/1").empty());
-  TSectionItem item;
-  ReadSectionEntry(dir_ / "out.pak", 2, item);
+  const TPackageSection item = ReadSectionEntry(dir_ / "out.pak", 2);
   EXPECT_EQ(item.Type, 8);
   EXPECT_TRUE(item.InstInit);
   EXPECT_FALSE(item.InstMust);

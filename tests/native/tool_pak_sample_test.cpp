@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace parvane;
+
 using namespace pkgtest;
 
 // Keys of the [Sections] section of an INI text (names lower-cased).
@@ -62,8 +64,7 @@ TEST(PakSample, PackageMatchesTheScript) {
   ASSERT_EQ(std::to_string(head.SectionCount), keys.at("items"));
   bool kinds[256] = {};
   for (unsigned i = 0; i < head.SectionCount; ++i) {
-    TSectionItem item;
-    ReadSectionEntry(pkg, uint8_t(i), item);
+    const TPackageSection item = ReadSectionEntry(pkg, uint8_t(i));
     const std::string n = "item" + std::to_string(i + 1);
     EXPECT_EQ(std::to_string(item.Type), keys.at(n + "type")) << n;
     EXPECT_EQ(std::to_string(item.FilesCount), keys.at(n + "filescount")) << n;

@@ -1,6 +1,6 @@
-// parvane sfx: the header written by BuildSfx reads back field for field, the stub and archive
-// checks refuse what the extractor could not use, texts become Windows-1250, and the output is
-// written whole or not at all.
+// parvane sfx: the header written by BuildSfx reads back field for field with the extractor's
+// own reader and with the tool's, the stub and archive checks refuse what the extractor
+// could not use, texts become Windows-1250, and the output is written whole or not at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "extractor/core/SfxHeader.h"
 #include "tools/parvane/SfxBuild.h"
 
 // Texts handed to the tool are UTF-8: u8 literals stay UTF-8 whatever the execution
@@ -78,24 +79,45 @@ TEST(ToolSfx, HeaderRoundTrip) {
   s.command = "\"setup program.exe\" /q";
   Bytes stub = Stub(), zip = Zip(), out;
   ASSERT_TRUE(BuildSfx(stub, zip, s, &out).ok());
-  ASSERT_EQ(out.size(), stub.size() + (out.size() - stub.size()));
-  EXPECT_EQ(std::memcmp(&out[0x400], "KvTr", 4), 0);
-  // The archive follows the header unchanged.
-  uint32_t header_size = out[0x404] | out[0x405] << 8;
-  EXPECT_EQ(Bytes(out.begin() + 0x400 + header_size, out.end()), zip);
-  EXPECT_EQ(out[0x400 + 10], 10);  // the end record's offset inside the archive
-  // "Inštalácia" in Windows-1250: š = 0x9A, á = 0xE1.
-  std::string title_1250;
-  ASSERT_TRUE(Utf8To1250(s.title, &title_1250).ok());
-  Bytes title_bytes(title_1250.begin(), title_1250.end());
-  EXPECT_NE(std::search(out.begin(), out.end(), title_bytes.begin(), title_bytes.end()), out.end());
-  EXPECT_EQ(title_bytes[2], 0x9A);
+  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), out.begin()));
+
+  // What the extractor reads from it: its own reader on the whole file.
+  sfx::SfxHeader h;
+  ASSERT_EQ(sfx::ReadSfxHeader(out.data(), static_cast<uint32_t>(out.size()), &h), 0);
+  EXPECT_EQ(h.start, 0x400u);
+  // Stub, header, then the archive unchanged, and nothing else.
+  ASSERT_GE(h.header_size, static_cast<int16_t>(sfx::kHeaderFixedSize));
+  EXPECT_EQ(out.size(), stub.size() + static_cast<size_t>(h.header_size) + zip.size());
+  EXPECT_EQ(Bytes(out.begin() + h.archive_start(), out.end()), zip);
+  EXPECT_EQ(h.eocd_offset, 10u);  // the end record's offset inside the archive
+  EXPECT_EQ(h.flags, s.flags);
+  EXPECT_EQ(h.base_kind(), sfx::kBaseRegistry);
+  EXPECT_EQ(h.question_style, 0x24u);
+  EXPECT_EQ(h.command_flag, 1);
+  EXPECT_STREQ(h.Command(), "\"setup program.exe\" /q");
+  // Texts in Windows-1250: "Inštalácia Žltý kôň" with š = 0x9A, á = 0xE1, Ž = 0x8E, ...
+  EXPECT_STREQ(h.String(sfx::kStrTitle), "In\x9A" "tal\xE1" "cia \x8Elt\xFD k\xF4\xF2");
+  EXPECT_STREQ(h.String(sfx::kStrDescription), "Popis");
+  EXPECT_STREQ(h.String(sfx::kStrSubFolder), "Produkt\\Verzia 2");
+  EXPECT_STREQ(h.String(sfx::kStrAbout), "O programe");
+  EXPECT_STREQ(h.String(sfx::kStrStartButton), "&Rozbali\x9D");
+  EXPECT_STREQ(h.String(sfx::kStrArchiveName), "data.zip");
+  EXPECT_STREQ(h.String(sfx::kStrQuestionCaption), "Ot\xE1zka");
+  EXPECT_STREQ(h.String(sfx::kStrQuestionText), "Pokra\xE8ova\x9D?");
+  EXPECT_STREQ(h.String(sfx::kStrWaitProcess), "setup.exe");
+  uint32_t root = 0;
+  const char* key = nullptr;
+  const char* value = nullptr;
+  ASSERT_TRUE(h.RegistrySpec(&root, &key, &value));
+  EXPECT_EQ(root, 0x80000002u);
+  EXPECT_STREQ(key, "Software\\Firma");
+  EXPECT_STREQ(value, "Cesta");
 
   SfxSettings r;
   uint32_t at = 0, size = 0, eocd = 0;
   ASSERT_TRUE(ReadSfx(out, &r, &at, &size, &eocd).ok());
   EXPECT_EQ(at, 0x400u);
-  EXPECT_EQ(size, header_size);
+  EXPECT_EQ(size, static_cast<uint32_t>(h.header_size));
   EXPECT_EQ(eocd, 10u);
   EXPECT_EQ(r.flags, s.flags);
   EXPECT_EQ(r.title, s.title);
@@ -119,8 +141,10 @@ TEST(ToolSfx, VolumeSetCarriesOnlyTheEndRecord) {
   s.flags = 0x1000 | 0x0080;
   Bytes zip = Zip(), out;
   ASSERT_TRUE(BuildSfx(Stub(), zip, s, &out).ok());
-  uint32_t header_size = out[0x404] | out[0x405] << 8;
-  EXPECT_EQ(Bytes(out.begin() + 0x400 + header_size, out.end()), Bytes(zip.begin() + 10, zip.end()));
+  sfx::SfxHeader h;
+  ASSERT_EQ(sfx::ReadSfxHeader(out.data(), static_cast<uint32_t>(out.size()), &h), 0);
+  EXPECT_EQ(h.eocd_offset, 0u);
+  EXPECT_EQ(Bytes(out.begin() + h.archive_start(), out.end()), Bytes(zip.begin() + 10, zip.end()));
 }
 
 TEST(ToolSfx, RefusesWhatTheExtractorCannotUse) {

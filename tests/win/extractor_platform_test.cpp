@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "extractor/Dialogs.h"
-#include "extractor/Output.h"
-#include "extractor/Report.h"
-#include "extractor/Startup.h"
-#include "extractor/State.h"
+#include "extractor/Dialogs_win.h"
+#include "extractor/Output_win.h"
+#include "extractor/Report_win.h"
+#include "extractor/Startup_win.h"
+#include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
@@ -54,13 +54,15 @@ TEST(ExtractorPlatform, OpenAndMap) {
   ASSERT_EQ(OpenAndMap(path.c_str(), &f, &error), 0);
   EXPECT_EQ(error, 0u);
   EXPECT_EQ(f.size, 17u);
-  EXPECT_EQ(std::memcmp(f.base, "MZ mapped", 9), 0);
+  EXPECT_EQ(std::memcmp(f.base(), "MZ mapped", 9), 0);
   ReleaseMapped(&f);
-  EXPECT_EQ(f.base, nullptr);
+  EXPECT_EQ(f.base(), nullptr);
+  EXPECT_FALSE(f.mapping.Valid());
+  EXPECT_FALSE(f.file.Valid());
 
   EXPECT_EQ(OpenAndMap((Folder() + "\\missing.bin").c_str(), &f, &error), kMsgOpenArchive);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(f.file, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(f.file.Valid());
 
   std::string empty = Folder() + "\\empty.bin";
   WriteBytes(empty, "");

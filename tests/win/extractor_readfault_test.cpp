@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "extractor/Crash.h"
+#include "extractor/Crash_win.h"
 
 namespace sfx {
 namespace {

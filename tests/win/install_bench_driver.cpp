@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "setup/app/Globals.h"
-#include "setup/package/Install.h"
+#include "setup/app/RunState_win.h"
+#include "setup/install/Install_win.h"
 #include "setup/package/Package.h"
-#include "setup/package/PackagePlatform.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace {
 
@@ -69,9 +68,9 @@ int main(int argc, char** argv) {
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "ParvaneInstallBench";
   RegisterClassA(&wc);
-  MainWindowHandle = CreateWindowA(wc.lpszClassName, "bench", 0, 0, 0, 10, 10, HWND_MESSAGE,
-                                   nullptr, wc.hInstance, nullptr);
-  InstallPackagePlatform();
+  TRunState run;
+  run.MainWindowHandle = CreateWindowA(wc.lpszClassName, "bench", 0, 0, 0, 10, 10, HWND_MESSAGE,
+                                       nullptr, wc.hInstance, nullptr);
 
   TPackageHead head;
   ReadPackageHead(package, head);
@@ -82,14 +81,17 @@ int main(int argc, char** argv) {
   std::vector<TSectionItem> sections;
   int64_t files = 0;
   for (int s = 0; s < head.SectionCount; ++s) {
+    const TPackageSection entry = ReadSectionEntry(package, static_cast<uint8_t>(s));
     TSectionItem item;
-    ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+    item.FilesCount = entry.FilesCount;
+    item.Type = entry.Type;
+    item.Size = entry.Size;
     item.szDir = "<InstallDir>\\s" + std::to_string(s);
     item.Selected = true;
     files += item.FilesCount;
     sections.push_back(item);
   }
-  TInstallEnv env;
+  TInstallEnv env = InstallCallbacks(run);
   env.Expand = [dest](const std::string& text) {
     std::string out = text;
     const std::string name = "<InstallDir>";

@@ -7,7 +7,7 @@
 
 #include "setup/script/ItemLists.h"
 #include "setup/script/Macros.h"
-#include "setup/system/Associate.h"
+#include "setup/system/Associate_win.h"
 #include "tests/win/setup_system_testutil.h"
 
 namespace {
@@ -92,7 +92,7 @@ TEST_F(AssociateTest, ApplyLogsEveryRegisteredExtension) {
   list.Add(Item("pvmissing", "", "Missing", "", root_ + "\\missing.exe"));  // skipped
   list.Add(Item("pvtest2", "", "Args", "", viewer_ + " /open"));             // skipped: not a file
   list.Add(Item(".PVTEST", "", "Again", "", viewer_));                       // logged twice
-  EXPECT_TRUE(list.ApplyAssociations(log_, "UnAssociates"));
+  EXPECT_TRUE(ApplyAssociations(list, log_, "UnAssociates"));
   EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "UnItems=2|UnItem1=.PVTEST|UnItem2=.PVTEST");
   EXPECT_EQ(Default("PVTEST_auto_file"), "Again");
   EXPECT_FALSE(systest::KeyExists(HKEY_CLASSES_ROOT, ".pvmissing"));
@@ -102,10 +102,10 @@ TEST_F(AssociateTest, ApplyLogsEveryRegisteredExtension) {
 TEST_F(AssociateTest, NothingRegisteredLeavesNoSection) {
   TAssociateItems list;
   list.Add(Item("pvmissing", "", "Missing", "", root_ + "\\missing.exe"));
-  EXPECT_TRUE(list.ApplyAssociations(log_, "UnAssociates"));
+  EXPECT_TRUE(ApplyAssociations(list, log_, "UnAssociates"));
   EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "");
   TAssociateItems empty;
-  EXPECT_FALSE(empty.ApplyAssociations(log_, "UnAssociates"));
+  EXPECT_FALSE(ApplyAssociations(empty, log_, "UnAssociates"));
 }
 
 }  // namespace

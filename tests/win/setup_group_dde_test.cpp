@@ -15,7 +15,7 @@
 
 #include "setup/script/ItemLists.h"
 #include "setup/script/Macros.h"
-#include "setup/system/ProgramGroup.h"
+#include "setup/system/ProgramGroup_win.h"
 #include "tests/win/setup_system_testutil.h"
 
 namespace {
@@ -155,7 +155,7 @@ TEST_F(GroupTest, ApplyGroupItemsSkipsMissingProgramsAndLogsTheGroup) {
   groups.Add(TGroupItem{"Notepad", "notepad.exe", ""});                 // no folder: kept
   groups.Add(TGroupItem{"Missing", "C:\\Missing\\x.exe", ""});          // skipped
   groups.Add(TGroupItem{"Args", program_ + " /s", ""});                 // checked as one name
-  EXPECT_TRUE(groups.ApplyGroupItems(log_, "UnGroups"));
+  EXPECT_TRUE(ApplyGroupItems(groups, log_, "UnGroups"));
   const std::vector<std::string> expected = {
       "[CreateGroup(\"Parvane Demo\")]", "[AddItem(\"" + program_ + "\",\"Test\")]",
       "[AddItem(\"notepad.exe\",\"Notepad\")]", "[Reload(\"Parvane Demo\")]", "[ExitProgman(1)]"};
@@ -169,7 +169,7 @@ TEST_F(GroupTest, WithoutAServerTheGroupIsStillLogged) {
   groups.SetGroupName("Lonely Group");
   groups.Add(TGroupItem{"Test", program_, ""});
   const DWORD start = GetTickCount();
-  EXPECT_TRUE(groups.ApplyGroupItems(log_, "UnGroups"));
+  EXPECT_TRUE(ApplyGroupItems(groups, log_, "UnGroups"));
   RecordProperty("milliseconds", static_cast<int>(GetTickCount() - start));
   EXPECT_EQ(systest::LogSection(log_, "UnGroups"), "UnGroupName=Lonely Group");
   EXPECT_FALSE(CreateProgramGroup("Lonely Group", {program_, "Test"}));
@@ -178,7 +178,7 @@ TEST_F(GroupTest, WithoutAServerTheGroupIsStillLogged) {
 TEST_F(GroupTest, AnEmptyListDoesNothing) {
   TGroupItems groups;
   groups.SetGroupName("Nothing");
-  EXPECT_FALSE(groups.ApplyGroupItems(log_, "UnGroups"));
+  EXPECT_FALSE(ApplyGroupItems(groups, log_, "UnGroups"));
   EXPECT_FALSE(systest::FileExists(log_));
 }
 

@@ -9,10 +9,6 @@
 
 #include <cstdio>
 
-#include "setup/app/Globals.h"
-#include "setup/package/Install.h"
-#include "setup/package/Package.h"
-#include "setup/package/PackagePlatform.h"
 #include "tests/win/setup_install_support.h"
 
 namespace {
@@ -25,6 +21,7 @@ class InstallFiles : public testing::Test {
     dir_ = FreshFolder("files");
     window_.Reset();
     env_ = TestEnv(dir_ + "\\Prog");
+    window_.Connect(env_);
     package_ = dir_ + "\\SETUP.PAK";
     log_ = dir_ + "\\Prog\\DelList.lst";
   }
@@ -84,7 +81,7 @@ TEST_F(InstallFiles, FreshInstallEveryTypeAndTheLog) {
   EXPECT_EQ(window_.conflicts, 0);
   int32_t total = 0;
   for (const TSectionItem& s : sections) total += s.Selected ? s.Size : 0;
-  EXPECT_EQ(CopyProgress.TotalSize, total);
+  EXPECT_EQ(window_.run.CopyProgress.Record.TotalSize, total);
 
   // The backup folder's chain comes first, then the sections' folders, parents first.
   const std::string p = dir_ + "\\Prog";
@@ -183,6 +180,7 @@ TEST_F(InstallFiles, VersionConflicts) {
     SCOPED_TRACE(std::string(c.old) + " -> " + c.fresh + " answer " + std::to_string(c.answer));
     dir_ = FreshFolder("files");
     env_ = TestEnv(dir_ + "\\Prog");
+    window_.Connect(env_);
     package_ = dir_ + "\\SETUP.PAK";
     const std::string p = dir_ + "\\Prog";
     const std::string oldBytes = *c.old ? FileText(VersionDll(c.old)) : std::string("plain");
@@ -280,7 +278,7 @@ TEST_F(InstallFiles, DamagedFileMidwayKeepsUserFilesAndTheLogTellsWhatWasDone) {
   PutFile(p + "\\c.dll", "user c");
   EXPECT_THROW(
       InstallSections({Section("<InstallDir>", pk[0])}, env_, log_, "UnSections", true, package_),
-      PackageError);
+      TSetupError);
   EXPECT_EQ(FileText(p + "\\c.dll"), "user c");  // back under its own name
   EXPECT_FALSE(FileExists(p + "\\IVI_c.dll"));
   EXPECT_FALSE(FileExists(p + "\\d.txt"));

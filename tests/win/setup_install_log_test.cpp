@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
+#include "setup/log/UninstallLogReader.h"
 #include "tests/win/setup_install_support.h"
 
 namespace {
@@ -102,6 +103,26 @@ TEST_F(UninstallLog, PlatformWritesAfterOursAndWeReadTheirs) {
   EXPECT_EQ(ProfileString(path_, "UnDir", "UnDirs"), "2");
 }
 
+// A log with duplicate keys, a comment and a key without '=': we read the key the platform
+// reads, we change the line the platform reads, and we read what the platform changed.
+TEST_F(UninstallLog, DuplicatesAsThePlatformReadsThem) {
+  PutFile(path_, "[S]\r\nKey=first\r\nKEY=second\r\n;Note=x\r\nBare\r\nBare=later\r\n");
+  const char* keys[] = {"Key", "key", "Note", "Bare"};
+  {
+    TUninstallLog log(path_);
+    for (const char* key : keys)
+      EXPECT_EQ(log.ReadString("S", key, "<missing>"), ProfileString(path_, "S", key)) << key;
+    log.WriteString("s", "KEY", "ours");
+  }
+  EXPECT_EQ(ProfileString(path_, "S", "Key"), "ours");
+  EXPECT_EQ(FileText(path_), "[S]\r\nKey=ours\r\nKEY=second\r\n;Note=x\r\nBare\r\nBare=later\r\n");
+  WritePrivateProfileStringA("S", "key", "theirs", path_.c_str());
+  TUninstallLogReader reader;
+  ASSERT_EQ(reader.Load(path_), TLogFileStatus::kOk);
+  EXPECT_EQ(reader.ReadString("S", "Key"), "theirs");
+  EXPECT_EQ(reader.ReadString("S", "Key"), ProfileString(path_, "S", "Key"));
+}
+
 // Interleaved writes to an earlier section and the last one, as the file step does with
 // UnSections and UnSectionsBDE: the file on disk is the whole log after every write.
 TEST_F(UninstallLog, CompleteOnDiskAfterEveryWrite) {
@@ -116,7 +137,9 @@ TEST_F(UninstallLog, CompleteOnDiskAfterEveryWrite) {
   for (int i = 1; i <= 400; ++i) {
     const size_t s = (i % 7 == 0) ? 1 : 0;
     write(s, "UnFile" + std::to_string(i) + "Path", "C:\\Program\\Soubor " + std::to_string(i));
-    if (i % 50 == 0 || i < 20) ASSERT_EQ(ReadLog(path_), expected) << "after file " << i;
+    if (i % 50 == 0 || i < 20) {
+      ASSERT_EQ(ReadLog(path_), expected) << "after file " << i;
+    }
   }
   log.WriteInteger("UnSections", "UnFiles", 343);
   expected[0].keys[0].second = "343";

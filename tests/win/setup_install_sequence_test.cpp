@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/app/Globals.h"
-#include "setup/package/Install.h"
 #include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
+#include "setup/system/Installation_win.h"
 #include "tests/win/setup_install_support.h"
 
 namespace {
@@ -69,10 +68,8 @@ class InstallSequence : public testing::Test {
     StartTime.Minute = 5;
     setup_.Params.Title = "Ukázka";
     setup_.Params.BackUpFiles = true;
-    ::Setup = &setup_;
   }
   void TearDown() override {
-    ::Setup = nullptr;
     DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
     DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
     DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
@@ -137,6 +134,13 @@ class InstallSequence : public testing::Test {
   }
 
   std::string dir_, prog_, package_;
+  // The installation sequence as the main window runs it.
+  void Install(std::string& log) {
+    TInstallEnv callbacks;
+    window_.Connect(callbacks);
+    RunInstallation(setup_, package_, callbacks, log);
+  }
+
   TSetup setup_;
   TestWindow window_;
 };
@@ -144,7 +148,7 @@ class InstallSequence : public testing::Test {
 TEST_F(InstallSequence, EverySectionKindInItsOrder) {
   FullSet(true);
   std::string log;
-  setup_.RunInstallation(package_, log);
+  Install(log);
   EXPECT_EQ(log, prog_ + "\\DelList.lst");
   EXPECT_EQ(MacroValue(TMacro::DelListFile), log);
 
@@ -186,9 +190,9 @@ TEST_F(InstallSequence, EverySectionKindInItsOrder) {
 TEST_F(InstallSequence, SecondInstallationWritesDelList1AndLeavesTheFirst) {
   FullSet(true);
   std::string first, second;
-  setup_.RunInstallation(package_, first);
+  Install(first);
   const std::string firstText = FileText(first);
-  setup_.RunInstallation(package_, second);
+  Install(second);
   EXPECT_EQ(second, prog_ + "\\DelList1.lst");
   EXPECT_EQ(FileText(first), firstText);
 
@@ -222,7 +226,7 @@ TEST_F(InstallSequence, SecondInstallationWritesDelList1AndLeavesTheFirst) {
 TEST_F(InstallSequence, DatabaseEntriesOnlyWithTheDatabaseSection) {
   FullSet(false);
   std::string log;
-  setup_.RunInstallation(package_, log);
+  Install(log);
   const LogText text = ReadLog(log);
   for (const LogSection& s : text) EXPECT_NE(s.name, "UnRegsBDE");
   EXPECT_EQ(Value(text, "UnSectionsBDE", "UnFiles"), "0");
@@ -235,7 +239,7 @@ TEST_F(InstallSequence, FileSectionsOnlyGiveFourSections) {
   PutFile(package_, BuildPackage(pk));
   AddSection("<InstallDir>", kSectionOrdinary, pk[0], true);
   std::string log;
-  setup_.RunInstallation(package_, log);
+  Install(log);
   const LogText text = ReadLog(log);
   ASSERT_EQ(text.size(), 4u);
   EXPECT_EQ(text[0].name, "UnParvane");
@@ -261,7 +265,7 @@ TEST_F(InstallSequence, DamagedPackageEndsTheSequenceWithAnExactLog) {
   CreateDirectoryA((prog_ + "\\App").c_str(), nullptr);
   PutFile(prog_ + "\\App\\conf.ini", "the user's settings");
   std::string log;
-  EXPECT_THROW(setup_.RunInstallation(package_, log), PackageError);
+  EXPECT_THROW(Install(log), TSetupError);
   EXPECT_EQ(FileText(prog_ + "\\App\\conf.ini"), "the user's settings");
   EXPECT_FALSE(FileExists(prog_ + "\\App\\IVI_conf.ini"));
   const LogText text = ReadLog(log);

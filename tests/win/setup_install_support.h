@@ -1,6 +1,7 @@
 // Helpers of the installation tests under wine64: folders and files, a package writer
 // (stored blocks, optionally a damaged block or a missing record), a test main window that
-// answers WM_PROGRESS and WM_CONFLICT, and a strict reader of the uninstall log's text.
+// answers WM_PROGRESS and WM_CONFLICT sent by the run's installation callbacks, and a strict
+// reader of the uninstall log's text.
 #pragma once
 
 #include <windows.h>
@@ -10,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "setup/app/Globals.h"
-#include "setup/package/Install.h"
+#include "setup/app/RunState_win.h"
+#include "setup/base/Error.h"
+#include "setup/install/Install_win.h"
 #include "setup/package/Package.h"
-#include "setup/package/PackagePlatform.h"
-#include "setup/system/UninstallLog.h"
+#include "setup/log/UninstallLog.h"
 
 namespace install_test {
 
@@ -237,12 +238,18 @@ class TestWindow {
     hwnd_ = CreateWindowA(wc.lpszClassName, "test", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
                           wc.hInstance, nullptr);
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    MainWindowHandle = hwnd_;
-    InstallPackagePlatform();
+    run.MainWindowHandle = hwnd_;
   }
   ~TestWindow() {
-    MainWindowHandle = nullptr;
+    run.MainWindowHandle = nullptr;
     DestroyWindow(hwnd_);
+  }
+
+  // env tells the user things through this window, as the program's main window is told.
+  void Connect(TInstallEnv& env) {
+    const TInstallEnv callbacks = InstallCallbacks(run);
+    env.Progress = callbacks.Progress;
+    env.AskConflict = callbacks.AskConflict;
   }
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;
@@ -255,6 +262,7 @@ class TestWindow {
     version.clear();
   }
 
+  TRunState run;
   int progress = 0;
   int conflicts = 0;
   LRESULT answer = 2;
@@ -269,9 +277,9 @@ class TestWindow {
     }
     if (self != nullptr && msg == WM_CONFLICT) {
       ++self->conflicts;
-      self->fileName = VersionConflict.FileName;
-      self->description = VersionConflict.Description;
-      self->version = VersionConflict.Version;
+      self->fileName = self->run.VersionConflict.FileName;
+      self->description = self->run.VersionConflict.Description;
+      self->version = self->run.VersionConflict.Version;
       return self->answer;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);

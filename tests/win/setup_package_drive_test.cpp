@@ -1,7 +1,7 @@
 // The package reader on Windows: SizeOnDisk against the real drive query (including a
 // network path, which cannot be measured), extraction with backslash paths and a
 // Windows-1250 file name through the ANSI C runtime, and WM_PROGRESS sent to the main
-// window synchronously by the hooks of InstallPackagePlatform.
+// window synchronously by the run's installation callbacks.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/app/Globals.h"
+#include "setup/app/RunState_win.h"
 #include "setup/package/Package.h"
-#include "setup/package/PackagePlatform.h"
+#include "setup/package/PackageDrive_win.h"
 
 namespace {
 
@@ -79,7 +79,6 @@ TEST(PackageDrive, QueryOfTheCurrentDrive) {
 }
 
 TEST(PackageDrive, SizeOnDiskOnTheRealDrive) {
-  DriveGeometry = QueryDriveGeometry;
   const std::string here = CurrentFolder();
   DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
   ASSERT_TRUE(GetDiskFreeSpaceA((here.substr(0, 1) + ":\\").c_str(), &spc, &bps, &freeClusters, &total));
@@ -87,18 +86,17 @@ TEST(PackageDrive, SizeOnDiskOnTheRealDrive) {
   const struct {
     int32_t size, expected;
   } cases[] = {{0, 0}, {1, cluster}, {cluster, cluster}, {cluster + 1, 2 * cluster}, {INT32_MAX, INT32_MAX}};
-  for (const auto& c : cases) EXPECT_EQ(SizeOnDisk(c.size, here), c.expected) << c.size;
+  for (const auto& c : cases) EXPECT_EQ(SizeOnDisk(c.size, here, QueryDriveGeometry), c.expected) << c.size;
   // A network path starts with "\\": its "drive" "\:\" cannot be queried.
-  EXPECT_EQ(SizeOnDisk(4097, "\\\\server\\share\\App"), 4097);
+  EXPECT_EQ(SizeOnDisk(4097, "\\\\server\\share\\App", QueryDriveGeometry), 4097);
   // A drive letter that does not exist.
   const DWORD drives = GetLogicalDrives();
   for (char letter = 'Y'; letter > 'D'; --letter) {
     if (!(drives & (1u << (letter - 'A')))) {
-      EXPECT_EQ(SizeOnDisk(4097, std::string(1, letter) + ":\\App"), 4097) << letter;
+      EXPECT_EQ(SizeOnDisk(4097, std::string(1, letter) + ":\\App", QueryDriveGeometry), 4097) << letter;
       break;
     }
   }
-  DriveGeometry = nullptr;
 }
 
 LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -133,11 +131,12 @@ TEST(PackageDrive, ExtractsWithBackslashesAndSendsProgress) {
   ASSERT_NE(window, nullptr);
   int progress = 0;
   SendMessageA(window, WM_USER + 1, 0, reinterpret_cast<LPARAM>(&progress));
-  MainWindowHandle = window;
-  InstallPackagePlatform();
+  TRunState run;
+  run.MainWindowHandle = window;
+  TCopyProgress* copyProgress = InstallCallbacks(run).Progress;
 
   EXPECT_EQ(PackedFileName(pkg, folder, 0), folder + "\\" + name);
-  const std::string target = ExtractPackedFile(pkg, folder, 0);
+  const std::string target = ExtractPackedFile(pkg, folder, 0, copyProgress);
   EXPECT_EQ(target, folder + "\\" + name);
   EXPECT_EQ(progress, 2 + 3);  // empty name, target, then blocks of 32768, 32768, 4464
   EXPECT_NE(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -149,9 +148,6 @@ TEST(PackageDrive, ExtractsWithBackslashesAndSendsProgress) {
   back.resize(data.size());
   EXPECT_TRUE(back == data);
 
-  MainWindowHandle = nullptr;
-  ProgressNotify = nullptr;
-  DriveGeometry = nullptr;
   DestroyWindow(window);
 }
 

@@ -9,7 +9,8 @@
 
 #include "setup/script/ItemLists.h"
 #include "setup/script/Macros.h"
-#include "setup/system/Registry.h"
+#include "setup/base/Error.h"
+#include "setup/system/Registry_win.h"
 #include "setup/system/RegistryValues.h"
 #include "tests/win/setup_system_testutil.h"
 
@@ -155,7 +156,7 @@ TEST_F(RegistryTest, LogListsOnlyTheKeysThisListCreated) {
   list.Add(Item(kFullBase + "\\<AppName>", "Count", "3", 2));     // same key again: not logged
   list.Add(Item("Software\\NoRoot", "x", "1", 1));                // skipped
   list.Add(Item(kFullBase + "\\Product\\Sub", "", "", 0));        // new key only
-  EXPECT_TRUE(list.ApplyRegItems(log_, "UnRegs"));
+  EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegs"));
 
   EXPECT_EQ(systest::LogSection(log_, "UnRegs"),
             "UnRegKeys=2|UnReg1Key=" + kFullBase + "\\Product|UnReg2Key=" + kFullBase + "\\Product\\Sub");
@@ -167,13 +168,13 @@ TEST_F(RegistryTest, AListOfExistingKeysLogsZero) {
   TRegItems list;
   list.Add(Item(kFullBase + "\\A", "v", "1", 1));
   list.Add(Item(kFullBase, "w", "2", 2));
-  EXPECT_TRUE(list.ApplyRegItems(log_, "UnRegsBDE"));
+  EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegsBDE"));
   EXPECT_EQ(systest::LogSection(log_, "UnRegsBDE"), "UnRegKeys=0");
 }
 
 TEST_F(RegistryTest, EmptyListWritesNothing) {
   TRegItems list;
-  EXPECT_FALSE(list.ApplyRegItems(log_, "UnRegs"));
+  EXPECT_FALSE(ApplyRegItems(list, log_, "UnRegs"));
   EXPECT_FALSE(systest::FileExists(log_));
 }
 
@@ -186,9 +187,9 @@ TEST_F(RegistryTest, FailedWriteThrowsAfterTheCounterIsWritten) {
   list.Add(Item(badKey, "Broken", "1", 1));
   list.Add(Item(kFullBase + "\\Never", "v", "1", 1));
   try {
-    list.ApplyRegItems(log_, "UnRegs");
+    ApplyRegItems(list, log_, "UnRegs");
     FAIL() << "no error";
-  } catch (const RegistryError& e) {
+  } catch (const TSetupError& e) {
     EXPECT_STREQ(e.what(), "Failed to set data for 'Broken'");
   }
   EXPECT_FALSE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kBase) + "\\Never"));
@@ -200,7 +201,7 @@ TEST_F(RegistryTest, AKeyThatCannotBeCreatedCountsAsCreated) {
   const std::string badKey = kFullBase + "\\" + std::string(300, 'k');
   TRegItems list;
   list.Add(Item(badKey, "", "", 0));  // key only: no value to fail on
-  EXPECT_TRUE(list.ApplyRegItems(log_, "UnRegs"));
+  EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegs"));
   EXPECT_EQ(systest::LogSection(log_, "UnRegs"), "UnRegKeys=1|UnReg1Key=" + badKey);
 }
 

@@ -10,9 +10,9 @@
 
 #include "setup/script/ItemLists.h"
 #include "setup/script/Macros.h"
-#include "setup/system/CommandLine.h"
-#include "setup/system/Restart.h"
-#include "setup/system/RunPrograms.h"
+#include "setup/system/CommandLine_win.h"
+#include "setup/system/Restart_win.h"
+#include "setup/system/RunPrograms_win.h"
 #include "tests/win/setup_system_testutil.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
   runs.Add(TRunItem{"<InstallDir>\\setup_run_marker.exe " + Quote(slow) + " 0 4000", 1, false, ""});
   runs.Add(TRunItem{root_ + "\\missing.exe /x", 1, true, ""});  // skipped silently
   runs.Add(TRunItem{Quote(helper_) + " " + Quote(quick) + " 3 0 \"two words\" /setup", 1, true, ""});
-  EXPECT_TRUE(runs.RunItems());
+  EXPECT_TRUE(RunItems(runs));
   // The second program ended while the first, started without waiting, still runs.
   EXPECT_TRUE(systest::FileExists(quick));
   EXPECT_FALSE(systest::FileExists(slow));
@@ -105,7 +105,7 @@ TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
   EXPECT_EQ(MarkerLines(quick, "arg="), args);
   EXPECT_TRUE(WaitForFile(slow));
   TRunItems empty;
-  EXPECT_FALSE(empty.RunItems());
+  EXPECT_FALSE(RunItems(empty));
 }
 
 TEST_F(RunTest, ADocumentIsOpenedByItsAssociatedProgram) {
@@ -190,8 +190,8 @@ TEST(Restart, Windows95FamilyOnlyAsksForTheReboot) {
 TEST(Restart, RealSystemPartsAreThePlatformsOwn) {
   EXPECT_EQ(PlatformKind(), 4);  // wine reports the NT family
   const TRestartSystem& real = RealRestartSystem();
-  EXPECT_EQ(real.platformKind, &PlatformKind);
-  EXPECT_EQ(real.setShutdownPrivilege, &SetShutdownPrivilege);
+  EXPECT_EQ(real.PlatformKind, &PlatformKind);
+  EXPECT_EQ(real.SetShutdownPrivilege, &SetShutdownPrivilege);
 }
 
 bool ShutdownPrivilegeEnabled() {

@@ -79,6 +79,8 @@ TEST(PlatformIni, SameValuesAsTheSystemReader) {
       {"no final line end", "[S]\r\nKey=last", "S", "Key"},
       {"duplicate key", "[S]\r\nKey=first\r\nKEY=second\r\n", "S", "Key"},
       {"duplicate section", "[S]\r\nKey=1\r\n[S]\r\nKey=2\r\n", "S", "Key"},
+      {"a key only in a later section of the name", "[S]\r\nA=1\r\n[T]\r\n[s]\r\nKey=2\r\n", "S", "Key"},
+      {"a key without '=' before a duplicate", "[S]\r\nKey\r\nKEY=v\r\n", "S", "Key"},
       {"comment line", "[S]\r\n;Key=commented\r\nKey=real\r\n", "S", "Key"},
       {"key before any section", "Key=early\r\n[S]\r\n", "S", "Key"},
       {"indented section", "  [S]  \r\nKey=1\r\n", "S", "Key"},

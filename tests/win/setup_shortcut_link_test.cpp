@@ -12,7 +12,7 @@
 
 #include "setup/script/ItemLists.h"
 #include "setup/script/Macros.h"
-#include "setup/system/ShortCut.h"
+#include "setup/system/ShortCut_win.h"
 #include "tests/win/setup_system_testutil.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST_F(ShortCutTest, ApplyLogsLinksAndCreatedFoldersParentsFirst) {
   list.Add(Item("Desk", root_, "", target_));                            // existing folder
   list.Add(Item("Gone", root_ + "\\Never", "", root_ + "\\missing.exe"));  // skipped
   list.Add(Item("Path", menu + "\\Sub\\Deeper", "", "notepad.exe"));     // bare name: kept
-  EXPECT_TRUE(list.ApplyShortCuts(log_, "UnShortCuts"));
+  EXPECT_TRUE(ApplyShortCuts(list, log_, "UnShortCuts"));
 
   EXPECT_EQ(systest::LogSection(log_, "UnShortCuts"),
             "UnFiles=4|UnDirs=3|UnFile1=" + menu + "\\Sub\\One.lnk|UnFile2=" + menu +
@@ -134,7 +134,7 @@ TEST_F(ShortCutTest, EverythingSkippedLeavesZeroCounters) {
   TShortCutItems list;
   list.Add(Item("Gone", root_ + "\\Never", "", root_ + "\\missing.exe"));
   list.Add(Item("Args", root_ + "\\Never", "", target_ + " /s"));  // arguments make it missing
-  EXPECT_TRUE(list.ApplyShortCuts(log_, "UnShortCuts"));
+  EXPECT_TRUE(ApplyShortCuts(list, log_, "UnShortCuts"));
   EXPECT_EQ(systest::LogSection(log_, "UnShortCuts"), "UnFiles=0|UnDirs=0");
   EXPECT_FALSE(systest::FolderExists(root_ + "\\Never"));
 }
@@ -145,14 +145,14 @@ TEST_F(ShortCutTest, ALinkThatCannotBeSavedIsNotLogged) {
   systest::WriteFile(root_ + "\\Blocked", "user data");
   TShortCutItems list;
   list.Add(Item("X", root_ + "\\Blocked", "", target_));
-  EXPECT_TRUE(list.ApplyShortCuts(log_, "UnShortCuts"));
+  EXPECT_TRUE(ApplyShortCuts(list, log_, "UnShortCuts"));
   EXPECT_EQ(systest::LogSection(log_, "UnShortCuts"), "UnFiles=0|UnDirs=0");
   EXPECT_EQ(systest::ReadFile(root_ + "\\Blocked"), "user data");
 }
 
 TEST_F(ShortCutTest, EmptyListWritesNothing) {
   TShortCutItems list;
-  EXPECT_FALSE(list.ApplyShortCuts(log_, "UnShortCuts"));
+  EXPECT_FALSE(ApplyShortCuts(list, log_, "UnShortCuts"));
   EXPECT_FALSE(systest::FileExists(log_));
 }
 

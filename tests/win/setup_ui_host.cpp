@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/package/Install.h"
-#include "setup/package/PackagePlatform.h"
+#include "setup/install/Install_win.h"
+#include "setup/package/PackageDrive_win.h"
 #include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
 #include "setup/ui/LanguageLibrary_win.h"
@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
   DeleteFileA(resultPath.c_str());
 
   InitMacroValues();
-  InstallPackagePlatform();
   const std::string package = folder + "\\Setup.pak";
   TSetup setup;
   if (!setup.LoadSetup(folder + "\\Setup.iss", package)) {
@@ -184,7 +183,7 @@ int main(int argc, char** argv) {
   if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) wizard.Model().SetupType = 2;
   setup.Params.BackUpFiles = true;
   wizard.CentreOnScreen();
-  setup.Sections.UpdateDiskSizes(package);
+  setup.Sections.UpdateDiskSizes(package, QueryDriveGeometry);
 
   wizard.FirstPage();
   wizard.ShowModal();

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace parvane {
+
 namespace {
 
 constexpr size_t kMinMatch = 3;
@@ -28,23 +30,23 @@ LzrwCompressor::LzrwCompressor()
     : table_(size_t{1} << kHashBits), scratch_(kMaxInput + 1 + kItemSlack + 16) {}
 
 size_t LzrwCompressor::CompressBlock(const uint8_t* in, size_t n, uint8_t* out) {
-  const size_t storedSize = n + 1;
+  const size_t stored_size = n + 1;
   std::memset(table_.data(), 0, table_.size() * sizeof(uint16_t));
 
   uint8_t* s = scratch_.data();
   s[0] = kCompressedBlock;
-  size_t controlAt = 1;  // where the current group's control word goes
+  size_t control_at = 1;  // where the current group's control word goes
   unsigned control = 0;
   unsigned items = 0;    // items in the current group
   size_t op = 3;
   size_t ip = 0;
-  bool gaveUp = false;
+  bool gave_up = false;
 
-  auto startItem = [&]() {
+  auto start_item = [&]() {
     if (items == 16) {
-      s[controlAt] = static_cast<uint8_t>(control >> 8);
-      s[controlAt + 1] = static_cast<uint8_t>(control);
-      controlAt = op;
+      s[control_at] = static_cast<uint8_t>(control >> 8);
+      s[control_at + 1] = static_cast<uint8_t>(control);
+      control_at = op;
       op += 2;
       control = 0;
       items = 0;
@@ -52,8 +54,8 @@ size_t LzrwCompressor::CompressBlock(const uint8_t* in, size_t n, uint8_t* out) 
   };
 
   while (ip < n) {
-    if (op + kItemSlack >= storedSize) {
-      gaveUp = true;
+    if (op + kItemSlack >= stored_size) {
+      gave_up = true;
       break;
     }
     const size_t left = n - ip;
@@ -63,7 +65,7 @@ size_t LzrwCompressor::CompressBlock(const uint8_t* in, size_t n, uint8_t* out) 
       const size_t most = left < kMaxRun ? left : kMaxRun;
       while (run < most && in[ip + run] == in[ip]) ++run;
       if (run >= kMinRun) {
-        startItem();
+        start_item();
         const size_t code = run - kMinRun;
         s[op] = 0;
         s[op + 1] = static_cast<uint8_t>(code >> 8);
@@ -88,7 +90,7 @@ size_t LzrwCompressor::CompressBlock(const uint8_t* in, size_t n, uint8_t* out) 
           size_t len = kMinMatch;
           const size_t most = left < kMaxMatch ? left : kMaxMatch;
           while (len < most && in[q + len] == in[ip + len]) ++len;
-          startItem();
+          start_item();
           s[op] = static_cast<uint8_t>(distance >> 4);
           s[op + 1] = static_cast<uint8_t>(((distance & 15) << 4) | (len - kMinMatch));
           op += 2;
@@ -103,18 +105,20 @@ size_t LzrwCompressor::CompressBlock(const uint8_t* in, size_t n, uint8_t* out) 
         }
       }
     }
-    startItem();
+    start_item();
     s[op++] = in[ip++];
     ++items;
   }
 
-  if (!gaveUp && op < storedSize) {
-    s[controlAt] = static_cast<uint8_t>(control >> 8);
-    s[controlAt + 1] = static_cast<uint8_t>(control);
+  if (!gave_up && op < stored_size) {
+    s[control_at] = static_cast<uint8_t>(control >> 8);
+    s[control_at + 1] = static_cast<uint8_t>(control);
     std::memcpy(out, s, op);
     return op;
   }
   out[0] = 0x80;  // stored block
   if (n != 0) std::memcpy(out + 1, in, n);
-  return storedSize;
+  return stored_size;
 }
+
+}  // namespace parvane

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace parvane {
+
 class LzrwCompressor {
  public:
   static constexpr size_t kMaxInput = 32768;         // bytes of one block
@@ -30,3 +32,5 @@ class LzrwCompressor {
   std::vector<uint16_t> table_;  // position + 1 of the last 3-byte string with this hash; 0 none
   std::vector<uint8_t> scratch_; // items are built here, then kept or replaced by a stored block
 };
+
+}  // namespace parvane

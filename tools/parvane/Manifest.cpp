@@ -11,6 +11,8 @@
 
 #include "setup/package/Package.h"
 
+namespace parvane {
+
 namespace {
 
 ToolStatus LineError(const std::string& name, int line, const std::string& what) {
@@ -77,19 +79,19 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 ToolStatus ParseManifest(const std::string& text, const std::string& name,
-                         const std::string& baseDir, Manifest& manifest) {
+                         const std::string& base_dir, Manifest& manifest) {
   manifest = Manifest();
   std::unordered_map<std::string, int> names;  // stored names of the current section -> line
   size_t start = 0;
-  int lineNo = 0;
+  int line_no = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
     start = end + 1;
-    ++lineNo;
+    ++line_no;
     std::vector<std::string> w;
-    if (!SplitWords(line, w)) return LineError(name, lineNo, "a quoted word is not closed");
+    if (!SplitWords(line, w)) return LineError(name, line_no, "a quoted word is not closed");
     if (w.empty()) continue;
     const std::string& key = w[0];
     if (key == "version") {
@@ -98,19 +100,19 @@ ToolStatus ParseManifest(const std::string& text, const std::string& name,
       if (w.size() != 2 ||
           std::sscanf(w[1].c_str(), "%u%c%u%c%u%c", &a, &dot1, &b, &dot2, &c, &extra) != 5 ||
           dot1 != '.' || dot2 != '.' || a > 255 || b > 255 || c > 255)
-        return LineError(name, lineNo, "version must be three numbers 0-255, as 2.0.0");
+        return LineError(name, line_no, "version must be three numbers 0-255, as 2.0.0");
       manifest.version[0] = uint8_t(a);
       manifest.version[1] = uint8_t(b);
       manifest.version[2] = uint8_t(c);
     } else if (key == "short" || key == "long") {
       const size_t most = key == "short" ? 3 : 10;
-      if (w.size() != 2) return LineError(name, lineNo, key + " takes one text");
+      if (w.size() != 2) return LineError(name, line_no, key + " takes one text");
       if (w[1].size() > most)
-        return LineError(name, lineNo, key + " text is longer than " + std::to_string(most) + " characters");
-      (key == "short" ? manifest.shortText : manifest.longText) = w[1];
+        return LineError(name, line_no, key + " text is longer than " + std::to_string(most) + " characters");
+      (key == "short" ? manifest.short_text : manifest.long_text) = w[1];
     } else if (key == "section") {
       ManifestSection section;
-      section.line = lineNo;
+      section.line = line_no;
       for (size_t i = 1; i < w.size(); ++i) {
         const size_t eq = w[i].find('=');
         const std::string field = w[i].substr(0, eq);
@@ -119,46 +121,46 @@ ToolStatus ParseManifest(const std::string& text, const std::string& name,
         if (field == "type" && ParseNumber(value, 255, v)) {
           section.type = uint8_t(v);
         } else if (field == "must" && ParseNumber(value, 1, v)) {
-          section.instMust = v != 0;
+          section.inst_must = v != 0;
         } else if (field == "init" && ParseNumber(value, 1, v)) {
-          section.instInit = v != 0;
+          section.inst_init = v != 0;
         } else {
-          return LineError(name, lineNo, "unknown section setting '" + w[i] +
+          return LineError(name, line_no, "unknown section setting '" + w[i] +
                                              "' (use type=0-255, must=0|1, init=0|1)");
         }
       }
       if (manifest.sections.size() == 255)
-        return LineError(name, lineNo, "a package holds at most 255 sections");
+        return LineError(name, line_no, "a package holds at most 255 sections");
       manifest.sections.push_back(section);
       names.clear();
     } else if (key == "file") {
       if (manifest.sections.empty())
-        return LineError(name, lineNo, "a file must follow a section line");
+        return LineError(name, line_no, "a file must follow a section line");
       ManifestFile file;
-      file.line = lineNo;
+      file.line = line_no;
       if (w.size() == 2) {
-        file.storedName = BaseName(w[1]);
+        file.stored_name = BaseName(w[1]);
       } else if (w.size() == 4 && w[2] == "as") {
-        file.storedName = w[3];
+        file.stored_name = w[3];
       } else {
-        return LineError(name, lineNo, "use: file PATH [as NAME]");
+        return LineError(name, line_no, "use: file PATH [as NAME]");
       }
-      if (w[1].empty()) return LineError(name, lineNo, "the file path is empty");
-      if (!IsPlainStoredName(file.storedName))
-        return LineError(name, lineNo, "stored name '" + file.storedName +
+      if (w[1].empty()) return LineError(name, line_no, "the file path is empty");
+      if (!IsPlainStoredName(file.stored_name))
+        return LineError(name, line_no, "stored name '" + file.stored_name +
                                            "' is not a plain file name (1-255 characters, no \\ / : "
                                            "or control characters, not . or ..)");
-      file.source = (baseDir.empty() || IsAbsolute(w[1])) ? w[1] : baseDir + "/" + w[1];
+      file.source = (base_dir.empty() || IsAbsolute(w[1])) ? w[1] : base_dir + "/" + w[1];
       ManifestSection& section = manifest.sections.back();
       if (section.files.size() == 65535)
-        return LineError(name, lineNo, "a section holds at most 65535 files");
-      const auto used = names.emplace(FoldedName(file.storedName), lineNo);
+        return LineError(name, line_no, "a section holds at most 65535 files");
+      const auto used = names.emplace(FoldedName(file.stored_name), line_no);
       if (!used.second)
-        return LineError(name, lineNo, "stored name '" + file.storedName + "' is already used in this section (line " +
+        return LineError(name, line_no, "stored name '" + file.stored_name + "' is already used in this section (line " +
                                            std::to_string(used.first->second) + ")");
       section.files.push_back(file);
     } else {
-      return LineError(name, lineNo, "unknown statement '" + key + "'");
+      return LineError(name, line_no, "unknown statement '" + key + "'");
     }
   }
   return ToolStatus::Ok();
@@ -175,6 +177,8 @@ ToolStatus LoadManifest(const std::string& path, Manifest& manifest) {
   std::fclose(f);
   if (failed) return ToolStatus::Error(path + ": cannot read the manifest");
   const size_t slash = path.find_last_of("/\\");
-  const std::string baseDir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  return ParseManifest(text, path, baseDir, manifest);
+  const std::string base_dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  return ParseManifest(text, path, base_dir, manifest);
 }
+
+}  // namespace parvane

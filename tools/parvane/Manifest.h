@@ -11,24 +11,26 @@
 #include <string>
 #include <vector>
 
+namespace parvane {
+
 struct ManifestFile {
   std::string source;      // path of the file to pack, as the tool opens it
-  std::string storedName;  // name stored in the package
+  std::string stored_name;  // name stored in the package
   int line = 0;            // manifest line, for messages
 };
 
 struct ManifestSection {
   uint8_t type = 0;        // section type (0, 4, 8, 16, 32, ...)
-  bool instMust = false;   // the section is always installed
-  bool instInit = false;   // the section is selected at first
+  bool inst_must = false;   // the section is always installed
+  bool inst_init = false;   // the section is selected at first
   std::vector<ManifestFile> files;
   int line = 0;
 };
 
 struct Manifest {
   uint8_t version[3] = {2, 0, 0};
-  std::string shortText;  // at most 3 characters
-  std::string longText;   // at most 10 characters
+  std::string short_text;  // at most 3 characters
+  std::string long_text;   // at most 10 characters
   std::vector<ManifestSection> sections;
 };
 
@@ -39,9 +41,11 @@ struct ToolStatus {
   static ToolStatus Error(std::string m) { return {false, std::move(m)}; }
 };
 
-// Parses manifest text; name is used in messages ("NAME:LINE: ..."), baseDir is joined
+// Parses manifest text; name is used in messages ("NAME:LINE: ..."), base_dir is joined
 // in front of relative source paths (empty: as written).
 ToolStatus ParseManifest(const std::string& text, const std::string& name,
-                         const std::string& baseDir, Manifest& manifest);
+                         const std::string& base_dir, Manifest& manifest);
 // Reads and parses the manifest file at path.
 ToolStatus LoadManifest(const std::string& path, Manifest& manifest);
+
+}  // namespace parvane

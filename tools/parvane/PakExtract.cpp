@@ -14,6 +14,8 @@
 
 #include "setup/package/Package.h"
 
+namespace parvane {
+
 namespace {
 
 bool MakeFolder(const std::string& path) {
@@ -39,7 +41,7 @@ bool PackageVersionAccepted(const uint8_t version[3]) {
   return version[0] == 2 || version[1] == 0 || version[2] == 0;
 }
 
-ToolStatus ExtractPackage(const std::string& package, const std::string& destDir) {
+ToolStatus ExtractPackage(const std::string& package, const std::string& dest_dir) {
   TPackageHead head;
   ToolStatus status = CheckHead(package, head);
   if (!status.ok) return status;
@@ -49,19 +51,19 @@ ToolStatus ExtractPackage(const std::string& package, const std::string& destDir
     return ToolStatus::Error(package + ": format version " + std::to_string(head.Version[0]) + "." +
                              std::to_string(head.Version[1]) + "." + std::to_string(head.Version[2]) +
                              " is not supported");
-  if (!MakeFolder(destDir)) return ToolStatus::Error(destDir + ": cannot create the folder");
+  if (!MakeFolder(dest_dir)) return ToolStatus::Error(dest_dir + ": cannot create the folder");
   int32_t file = 0;
   std::vector<std::string> skipped;
   try {
     for (unsigned s = 0; s < head.SectionCount; ++s) {
       const uint16_t count = SectionFileCount(package, static_cast<uint8_t>(s));
-      const std::string folder = destDir + kPathSeparator + std::to_string(s);
+      const std::string folder = dest_dir + kPathSeparator + std::to_string(s);
       if (!MakeFolder(folder)) return ToolStatus::Error(folder + ": cannot create the folder");
       for (unsigned k = 0; k < count; ++k, ++file) {
         if (ExtractPackedFile(package, folder, file).empty()) skipped.push_back(std::to_string(file));
       }
     }
-  } catch (const PackageError& e) {
+  } catch (const TSetupError& e) {
     return ToolStatus::Error(e.what());
   }
   if (!skipped.empty()) {
@@ -87,8 +89,7 @@ ToolStatus ListPackage(const std::string& package, std::FILE* out) {
   try {
     int32_t file = 0;
     for (unsigned s = 0; s < head.SectionCount; ++s) {
-      TSectionItem item;
-      ReadSectionEntry(package, static_cast<uint8_t>(s), item);
+      const TPackageSection item = ReadSectionEntry(package, static_cast<uint8_t>(s));
       std::fprintf(out, "section %u: type %u, InstMust %d, InstInit %d, %d files, %d bytes\n", s,
                    item.Type, item.InstMust ? 1 : 0, item.InstInit ? 1 : 0, item.FilesCount, item.Size);
       for (int k = 0; k < item.FilesCount; ++k, ++file) {
@@ -99,8 +100,10 @@ ToolStatus ListPackage(const std::string& package, std::FILE* out) {
                      name.empty() ? "(no data)" : name.c_str(), size, offset);
       }
     }
-  } catch (const PackageError& e) {
+  } catch (const TSetupError& e) {
     return ToolStatus::Error(e.what());
   }
   return ToolStatus::Ok();
 }
+
+}  // namespace parvane

@@ -13,6 +13,8 @@
 #include "setup/package/Package.h"
 #include "tools/parvane/LzrwCompress.h"
 
+namespace parvane {
+
 namespace {
 
 class OutFile {
@@ -75,8 +77,8 @@ void BuildPackageHead(const Manifest& manifest, uint8_t head[55]) {
   std::memset(head, 0, 55);
   std::memcpy(head, "PAK", 3);
   std::memcpy(head + 3, manifest.version, 3);
-  std::memcpy(head + 6, manifest.shortText.data(), std::min<size_t>(manifest.shortText.size(), 3));
-  std::memcpy(head + 9, manifest.longText.data(), std::min<size_t>(manifest.longText.size(), 10));
+  std::memcpy(head + 6, manifest.short_text.data(), std::min<size_t>(manifest.short_text.size(), 3));
+  std::memcpy(head + 9, manifest.long_text.data(), std::min<size_t>(manifest.long_text.size(), 10));
   // Bytes 20..53 are the packing tool's own block: this tool writes its name there.
   static const char kTool[] = "parvane pak";
   std::memcpy(head + 20, kTool, sizeof kTool - 1);
@@ -87,39 +89,39 @@ void BuildPackageHead(const Manifest& manifest, uint8_t head[55]) {
   head[19] = sum;
 }
 
-ToolStatus WritePackage(const Manifest& manifest, const std::string& outPath, PakStats* stats) {
+ToolStatus WritePackage(const Manifest& manifest, const std::string& out_path, PakStats* stats) {
   if (manifest.sections.size() > 255)
     return ToolStatus::Error("a package holds at most 255 sections");
-  size_t fileCount = 0;
+  size_t file_count = 0;
   for (size_t s = 0; s < manifest.sections.size(); ++s) {
     const ManifestSection& section = manifest.sections[s];
     if (section.files.size() > 65535)
       return ToolStatus::Error("section " + std::to_string(s) + " has more than 65535 files");
     for (const ManifestFile& file : section.files)
-      if (!IsPlainStoredName(file.storedName))
-        return ToolStatus::Error("stored name '" + file.storedName + "' is not a plain file name");
-    fileCount += section.files.size();
+      if (!IsPlainStoredName(file.stored_name))
+        return ToolStatus::Error("stored name '" + file.stored_name + "' is not a plain file name");
+    file_count += section.files.size();
   }
 
-  const std::string tempPath = outPath + ".tmp";
-  OutFile out(tempPath);
-  if (!out.IsOpen()) return ToolStatus::Error(tempPath + ": cannot create the package");
-  const ToolStatus writeError = ToolStatus::Error(tempPath + ": cannot write (is the disk full?)");
+  const std::string temp_path = out_path + ".tmp";
+  OutFile out(temp_path);
+  if (!out.IsOpen()) return ToolStatus::Error(temp_path + ": cannot create the package");
+  const ToolStatus write_error = ToolStatus::Error(temp_path + ": cannot write (is the disk full?)");
 
   uint8_t head[55];
   BuildPackageHead(manifest, head);
-  if (!out.Write(head, sizeof head)) return writeError;
+  if (!out.Write(head, sizeof head)) return write_error;
   for (const ManifestSection& section : manifest.sections) {
     uint8_t entry[5];
     PutU16(entry, static_cast<uint32_t>(section.files.size()));
     entry[2] = section.type;
-    entry[3] = section.instMust ? 1 : 0;
-    entry[4] = section.instInit ? 1 : 0;
-    if (!out.Write(entry, sizeof entry)) return writeError;
+    entry[3] = section.inst_must ? 1 : 0;
+    entry[4] = section.inst_init ? 1 : 0;
+    if (!out.Write(entry, sizeof entry)) return write_error;
   }
-  const int64_t tableAt = out.Position();
-  std::vector<uint8_t> table(8 * fileCount, 0);
-  if (!out.Write(table.data(), table.size())) return writeError;
+  const int64_t table_at = out.Position();
+  std::vector<uint8_t> table(8 * file_count, 0);
+  if (!out.Write(table.data(), table.size())) return write_error;
 
   LzrwCompressor compressor;
   std::unique_ptr<uint8_t[]> block(new uint8_t[LzrwCompressor::kMaxInput]);
@@ -128,16 +130,16 @@ ToolStatus WritePackage(const Manifest& manifest, const std::string& outPath, Pa
   size_t index = 0;
   for (const ManifestSection& section : manifest.sections) {
     for (const ManifestFile& file : section.files) {
-      const int64_t recordAt = out.Position();
-      if (recordAt > INT32_MAX)
+      const int64_t record_at = out.Position();
+      if (record_at > INT32_MAX)
         return ToolStatus::Error(file.source + ": the package would grow past 2 GiB");
       std::FILE* in = std::fopen(file.source.c_str(), "rb");
       if (in == nullptr) return ToolStatus::Error(file.source + ": cannot open the file");
       std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
 
-      const uint8_t nameLength = static_cast<uint8_t>(file.storedName.size());
-      if (!out.Write(&nameLength, 1) || !out.Write(file.storedName.data(), nameLength))
-        return writeError;
+      const uint8_t name_length = static_cast<uint8_t>(file.stored_name.size());
+      if (!out.Write(&name_length, 1) || !out.Write(file.stored_name.data(), name_length))
+        return write_error;
       int64_t size = 0;
       for (;;) {
         const size_t got = ReadFull(in, block.get(), LzrwCompressor::kMaxInput);
@@ -147,26 +149,28 @@ ToolStatus WritePackage(const Manifest& manifest, const std::string& outPath, Pa
           return ToolStatus::Error(file.source + ": the file is larger than 2 GiB - 1 byte");
         const size_t m = compressor.CompressBlock(block.get(), got, packed.get() + 2);
         PutU16(packed.get(), static_cast<uint32_t>(m));
-        if (!out.Write(packed.get(), m + 2)) return writeError;
+        if (!out.Write(packed.get(), m + 2)) return write_error;
         // A short block ends the file; a full one is followed by another (perhaps empty).
         if (got < LzrwCompressor::kMaxInput) break;
       }
-      PutU32(table.data() + 8 * index, static_cast<uint32_t>(recordAt));
+      PutU32(table.data() + 8 * index, static_cast<uint32_t>(record_at));
       PutU32(table.data() + 8 * index + 4, static_cast<uint32_t>(size));
       ++index;
       local.files += 1;
-      local.inputBytes += size;
+      local.input_bytes += size;
     }
   }
-  local.packageBytes = out.Position();
-  if (!out.WriteAt(static_cast<long>(tableAt), table.data(), table.size())) return writeError;
-  if (!out.Close()) return writeError;
+  local.package_bytes = out.Position();
+  if (!out.WriteAt(static_cast<long>(table_at), table.data(), table.size())) return write_error;
+  if (!out.Close()) return write_error;
 #ifdef _WIN32
-  std::remove(outPath.c_str());  // the C runtime's rename does not replace on Windows
+  std::remove(out_path.c_str());  // the C runtime's rename does not replace on Windows
 #endif
-  if (std::rename(tempPath.c_str(), outPath.c_str()) != 0)
-    return ToolStatus::Error(outPath + ": cannot rename " + tempPath + " to it");
+  if (std::rename(temp_path.c_str(), out_path.c_str()) != 0)
+    return ToolStatus::Error(out_path + ": cannot rename " + temp_path + " to it");
   out.Keep();
   if (stats != nullptr) *stats = local;
   return ToolStatus::Ok();
 }
+
+}  // namespace parvane

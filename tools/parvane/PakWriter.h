@@ -12,13 +12,17 @@
 
 #include "tools/parvane/Manifest.h"
 
+namespace parvane {
+
 struct PakStats {
   int64_t files = 0;
-  int64_t inputBytes = 0;    // sum of the files' sizes
-  int64_t packageBytes = 0;  // size of the written package
+  int64_t input_bytes = 0;    // sum of the files' sizes
+  int64_t package_bytes = 0;  // size of the written package
 };
 
-ToolStatus WritePackage(const Manifest& manifest, const std::string& outPath, PakStats* stats);
+ToolStatus WritePackage(const Manifest& manifest, const std::string& out_path, PakStats* stats);
 
 // The 55-byte header for a manifest with its checksum filled in.
 void BuildPackageHead(const Manifest& manifest, uint8_t head[55]);
+
+}  // namespace parvane

@@ -1,5 +1,7 @@
-// Self-extracting archive builder: see SfxBuild.h. Every field read from a file is checked
-// against the bytes left ("size - offset < n"); sums are made in 64 bits.
+// Self-extracting archive builder: see SfxBuild.h. The image end, the header's layout and
+// the reading of a header back are the extractor's own (extractor/core), so the tool
+// writes exactly what the extractor reads. Archive fields are checked against the bytes
+// left ("size - offset < n"); sums are made in 64 bits.
 #include "tools/parvane/SfxBuild.h"
 
 #include <cstdio>
@@ -7,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include "extractor/core/SfxHeader.h"
+#include "extractor/core/ZipDir.h"
 
 namespace parvane {
 namespace {
@@ -27,16 +32,6 @@ const uint16_t k1250[128] = {
     0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-constexpr uint32_t kHeaderFixed = 44;
-constexpr uint32_t kEocdSignature = 0x06054B50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
-
-uint16_t Get16(const std::vector<uint8_t>& b, uint64_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-uint32_t Get32(const std::vector<uint8_t>& b, uint64_t at) {
-  return static_cast<uint32_t>(Get16(b, at)) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
-}
 void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -45,7 +40,6 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   Put16(b, at, v & 0xFFFF);
   Put16(b, at + 2, v >> 16);
 }
-bool Fits(uint64_t size, uint64_t offset, uint64_t n) { return offset <= size && size - offset >= n; }
 // Sizes are taken as 64-bit values, so the test means the same on 32-bit hosts.
 bool Over4GiB(uint64_t size) { return size > 0xFFFFFFFFull; }
 
@@ -104,46 +98,41 @@ std::string Cp1250ToUtf8(const std::string& text) {
   return out;
 }
 
-SfxStatus ImageEnd(const std::vector<uint8_t>& f, uint32_t* end) {
-  if (f.size() < 0x40 || f[0] != 'M' || f[1] != 'Z') return Fail("stub is not an executable (no MZ header)");
-  uint64_t pe = Get32(f, 0x3C);
-  if (!Fits(f.size(), pe, 24) || std::memcmp(&f[pe], "PE\0\0", 4) != 0)
-    return Fail("stub is not a PE executable (no PE signature)");
-  uint32_t sections = Get16(f, pe + 6);
-  uint32_t optional_size = Get16(f, pe + 20);
-  uint64_t optional = pe + 24;
-  if (optional_size < 64 || !Fits(f.size(), optional, optional_size))
-    return Fail("stub's optional header is cut short");
-  uint16_t magic = Get16(f, optional);
-  if (magic != 0x10B && magic != 0x20B) return Fail("stub's optional header is neither PE32 nor PE32+");
-  uint64_t sum = Get32(f, optional + 60);
-  uint64_t table = optional + optional_size;
-  if (!Fits(f.size(), table, static_cast<uint64_t>(sections) * 40)) return Fail("stub's section table is cut short");
-  for (uint32_t i = 0; i < sections; ++i) sum += Get32(f, table + i * 40 + 16);
-  if (sum > 0xFFFFFFFFull) return Fail("stub's image is larger than 4 GiB");
-  *end = static_cast<uint32_t>(sum);
-  return {};
+SfxStatus ImageEnd(const std::vector<uint8_t>& file, uint32_t* end) {
+  if (Over4GiB(file.size())) return Fail("stub is 4 GiB or larger");
+  switch (sfx::FindImageEnd(file.data(), static_cast<uint32_t>(file.size()), end)) {
+    case 0:
+      return {};
+    case 8:
+      return Fail("stub is not an executable (no MZ header)");
+    case 9:
+      return Fail("stub is not a PE executable (no PE signature, or an optional header that is "
+                  "neither PE32 nor PE32+)");
+    default:
+      return Fail("stub's headers are cut short (optional header or section table)");
+  }
 }
 
 SfxStatus FindEocd(const std::vector<uint8_t>& z, uint32_t* eocd_offset) {
-  if (z.size() < 22) return Fail("archive is too short to be a ZIP archive");
+  if (z.size() < sfx::kEocdSize) return Fail("archive is too short to be a ZIP archive");
   if (Over4GiB(z.size())) return Fail("archive is 4 GiB or larger");
   // The record is the last 22 bytes plus its comment: search backwards for a signature whose
   // comment length reaches exactly to the end of the file.
-  uint64_t lowest = z.size() > 22 + 0xFFFF ? z.size() - 22 - 0xFFFF : 0;
-  for (uint64_t at = z.size() - 22 + 1; at-- > lowest;) {
-    if (Get32(z, at) != kEocdSignature) continue;
-    if (at + 22 + Get16(z, at + 20) != z.size()) continue;
-    uint16_t disk = Get16(z, at + 4), cd_disk = Get16(z, at + 6);
-    uint16_t here = Get16(z, at + 8), total = Get16(z, at + 10);
-    uint32_t cd_size = Get32(z, at + 12), cd_offset = Get32(z, at + 16);
-    if (at >= 20 && Get32(z, at - 20) == kZip64LocatorSignature)
+  const uint64_t most_back = sfx::kEocdSize + 0xFFFF;
+  uint64_t lowest = z.size() > most_back ? z.size() - most_back : 0;
+  for (uint64_t at = z.size() - sfx::kEocdSize + 1; at-- > lowest;) {
+    if (sfx::Get32(&z[at]) != sfx::kEocdSignature) continue;
+    sfx::Eocd e;
+    sfx::ReadEocd(&z[at], z.size() - at, &e);
+    if (at + sfx::kEocdSize + e.comment_length != z.size()) continue;
+    if (at >= sfx::kZip64LocatorSize &&
+        sfx::Get32(&z[at - sfx::kZip64LocatorSize]) == sfx::kZip64LocatorSignature)
       return Fail("ZIP64 archives are not supported by the extractor");
-    if (total == 0xFFFF || cd_size == 0xFFFFFFFF || cd_offset == 0xFFFFFFFF)
+    if (e.entries == 0xFFFF || e.cd_size == 0xFFFFFFFF || e.cd_offset == 0xFFFFFFFF)
       return Fail("ZIP64 archives are not supported by the extractor");
-    if (disk != 0 || cd_disk != 0 || here != total)
+    if (e.this_disk != 0 || e.cd_disk != 0 || e.disk_entries != e.entries)
       return Fail("archive spans several disks; only single-file archives can be wrapped");
-    if (static_cast<uint64_t>(cd_offset) + cd_size > at)
+    if (static_cast<uint64_t>(e.cd_offset) + e.cd_size > at)
       return Fail("archive's central directory does not lie before its end record (damaged, or "
                   "data was put in front of the archive)");
     *eocd_offset = static_cast<uint32_t>(at);
@@ -164,114 +153,117 @@ SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>&
   st = FindEocd(zip, &eocd);
   if (!st.ok()) return st;
 
-  std::vector<uint8_t> h(kHeaderFixed, 0);
-  std::memcpy(h.data(), "KvTr", 4);
-  Put32(h, 6, s.flags);
-  Put32(h, 10, (s.flags & 0x0080) ? 0 : eocd);
-  Put16(h, 18, s.command.empty() ? 0 : 1);
-  Put32(h, 34, s.question_style);
-  auto add_text = [&](const std::string& utf8, std::string* why) -> int64_t {
+  const bool volumes = (s.flags & sfx::kFlagVolumes) != 0;
+  std::vector<uint8_t> h(sfx::kHeaderFixedSize, 0);
+  std::memcpy(&h[sfx::kFieldMagic], sfx::kSfxMagic, sizeof sfx::kSfxMagic);
+  Put32(h, sfx::kFieldFlags, s.flags);
+  Put32(h, sfx::kFieldEocdOffset, volumes ? 0 : eocd);
+  Put16(h, sfx::kFieldCommandFlag, s.command.empty() ? 0 : 1);
+  Put32(h, sfx::kFieldQuestionStyle, s.question_style);
+  // Appends a text in Windows-1250 with its terminator; *at is where it starts.
+  auto add_text = [&h](const std::string& utf8, int64_t* at) -> SfxStatus {
     std::string text;
     SfxStatus c = Utf8To1250(utf8, &text);
-    if (!c.ok()) {
-      *why = c.error;
-      return -1;
-    }
-    int64_t at = static_cast<int64_t>(h.size());
+    if (!c.ok()) return c;
+    if (at) *at = static_cast<int64_t>(h.size());
     h.insert(h.end(), text.begin(), text.end());
     h.push_back(0);
-    return at;
+    return {};
   };
-  std::string why;
-  if (add_text(s.command, &why) < 0) return Fail(why);
+  const SfxStatus too_long = Fail("header texts are too long (the header holds at most 32 KiB)");
+  // The command string sits right behind the fixed fields.
+  if (!(st = add_text(s.command, nullptr)).ok()) return st;
   const struct {
-    uint32_t field;
+    sfx::HeaderString field;
     const std::string* text;
   } strings[] = {
-      {20, &s.description}, {22, &s.title},         {24, &s.sub_folder},
-      {26, &s.about},       {28, &s.start_caption}, {30, &s.archive_name},
-      {38, &s.question_caption}, {40, &s.question_text}, {42, &s.wait_process},
+      {sfx::kStrDescription, &s.description},
+      {sfx::kStrTitle, &s.title},
+      {sfx::kStrSubFolder, &s.sub_folder},
+      {sfx::kStrAbout, &s.about},
+      {sfx::kStrStartButton, &s.start_caption},
+      {sfx::kStrArchiveName, &s.archive_name},
+      {sfx::kStrQuestionCaption, &s.question_caption},
+      {sfx::kStrQuestionText, &s.question_text},
+      {sfx::kStrWaitProcess, &s.wait_process},
   };
   for (const auto& f : strings) {
-    int64_t at = add_text(*f.text, &why);
-    if (at < 0) return Fail(why);
-    if (at > 0x7FFF) return Fail("header texts are too long (the header holds at most 32 KiB)");
+    int64_t at = 0;
+    if (!(st = add_text(*f.text, &at)).ok()) return st;
+    if (at > sfx::kMaxHeaderSize) return too_long;
     Put16(h, f.field, static_cast<uint32_t>(at));
   }
   // Base-folder value: the registry record or the variable name.
-  int64_t spec_at = static_cast<int64_t>(h.size());
-  if ((s.flags & 0xF000) == 0x4000) {
+  int64_t value_at = static_cast<int64_t>(h.size());
+  if ((s.flags & sfx::kBaseKindMask) == sfx::kBaseRegistry) {
     h.resize(h.size() + 4);
-    Put32(h, static_cast<size_t>(spec_at), s.registry_root);
-    if (add_text(s.base_value, &why) < 0 || add_text(s.registry_value, &why) < 0) return Fail(why);
-  } else if (add_text(s.base_value, &why) < 0) {
-    return Fail(why);
+    Put32(h, static_cast<size_t>(value_at), s.registry_root);
+    if (!(st = add_text(s.base_value, nullptr)).ok() || !(st = add_text(s.registry_value, nullptr)).ok())
+      return st;
+  } else if (!(st = add_text(s.base_value, nullptr)).ok()) {
+    return st;
   }
-  if (spec_at > 0x7FFF || h.size() > 0x7FFF)
-    return Fail("header texts are too long (the header holds at most 32 KiB)");
-  Put16(h, 32, static_cast<uint32_t>(spec_at));
-  Put16(h, 4, static_cast<uint32_t>(h.size()));
+  if (value_at > sfx::kMaxHeaderSize || h.size() > static_cast<size_t>(sfx::kMaxHeaderSize)) return too_long;
+  Put16(h, sfx::kStrBaseSpec, static_cast<uint32_t>(value_at));
+  Put16(h, sfx::kFieldHeaderSize, static_cast<uint32_t>(h.size()));
 
   out->clear();
   out->reserve(stub.size() + h.size() + zip.size());
   out->insert(out->end(), stub.begin(), stub.end());
   out->insert(out->end(), h.begin(), h.end());
-  if (s.flags & 0x0080) out->insert(out->end(), zip.begin() + eocd, zip.end());
-  else out->insert(out->end(), zip.begin(), zip.end());
+  out->insert(out->end(), zip.begin() + (volumes ? eocd : 0), zip.end());
   if (Over4GiB(out->size())) return Fail("the self-extracting file would be 4 GiB or larger");
   return {};
 }
 
 SfxStatus ReadSfx(const std::vector<uint8_t>& f, SfxSettings* s, uint32_t* header_at,
                   uint32_t* header_size, uint32_t* eocd_offset) {
-  uint32_t start = 0;
-  SfxStatus st = ImageEnd(f, &start);
+  uint32_t image_end = 0;
+  SfxStatus st = ImageEnd(f, &image_end);
   if (!st.ok()) return st;
-  if (!Fits(f.size(), start, kHeaderFixed)) return Fail("no extractor header behind the image (file ends there)");
-  if (std::memcmp(&f[start], "KvTr", 4) != 0) return Fail("no extractor header behind the image (wrong magic)");
-  *header_at = start;
-  *header_size = static_cast<uint32_t>(static_cast<int16_t>(Get16(f, start + 4)));
-  s->flags = Get32(f, start + 6);
-  *eocd_offset = Get32(f, start + 10);
-  s->question_style = Get32(f, start + 34);
-  // Raw length of the string at `at` (-1 when it does not start and end inside the file).
-  auto raw_length = [&](int64_t at) -> int64_t {
-    if (at < 0 || static_cast<uint64_t>(at) >= f.size()) return -1;
-    const void* end = std::memchr(&f[at], 0, f.size() - static_cast<size_t>(at));
-    if (!end) return -1;
-    return static_cast<const uint8_t*>(end) - &f[at];
-  };
-  auto text_at = [&](int64_t at, std::string* out) -> bool {
-    int64_t n = raw_length(at);
-    if (n < 0) return false;
-    *out = Cp1250ToUtf8(std::string(reinterpret_cast<const char*>(&f[at]), static_cast<size_t>(n)));
-    return true;
-  };
-  auto field = [&](uint32_t off, std::string* out) -> bool {
-    return text_at(static_cast<int64_t>(start) + static_cast<int16_t>(Get16(f, start + off)), out);
-  };
-  std::string command;
-  if (!text_at(start + kHeaderFixed, &command)) return Fail("header's command is not terminated");
-  s->command = Get16(f, start + 18) ? command : "";
+  if (image_end > f.size() || f.size() - image_end < sfx::kHeaderFixedSize)
+    return Fail("no extractor header behind the image (file ends there)");
+  sfx::SfxHeader h;
+  switch (sfx::ReadSfxHeader(f.data(), static_cast<uint32_t>(f.size()), &h)) {
+    case 0:
+      break;
+    case 11:
+      return Fail("no extractor header behind the image (wrong magic)");
+    default:
+      return Fail("extractor header or the archive behind it is cut short (a string, the header "
+                  "size or the end record lies outside the file)");
+  }
+  *header_at = h.start;
+  *header_size = static_cast<uint32_t>(h.header_size);
+  *eocd_offset = h.eocd_offset;
+  s->flags = h.flags;
+  s->question_style = h.question_style;
+  s->command = h.command_flag ? Cp1250ToUtf8(h.Command()) : "";
   const struct {
-    uint32_t field;
+    sfx::HeaderString field;
     std::string* text;
   } strings[] = {
-      {20, &s->description}, {22, &s->title},         {24, &s->sub_folder},
-      {26, &s->about},       {28, &s->start_caption}, {30, &s->archive_name},
-      {38, &s->question_caption}, {40, &s->question_text}, {42, &s->wait_process},
+      {sfx::kStrDescription, &s->description},
+      {sfx::kStrTitle, &s->title},
+      {sfx::kStrSubFolder, &s->sub_folder},
+      {sfx::kStrAbout, &s->about},
+      {sfx::kStrStartButton, &s->start_caption},
+      {sfx::kStrArchiveName, &s->archive_name},
+      {sfx::kStrQuestionCaption, &s->question_caption},
+      {sfx::kStrQuestionText, &s->question_text},
+      {sfx::kStrWaitProcess, &s->wait_process},
   };
-  for (const auto& t : strings)
-    if (!field(t.field, t.text)) return Fail("header string at offset " + std::to_string(t.field) + " lies outside the file");
-  int64_t value_at = static_cast<int64_t>(start) + static_cast<int16_t>(Get16(f, start + 32));
-  if ((s->flags & 0xF000) == 0x4000) {
-    if (value_at < 0 || !Fits(f.size(), static_cast<uint64_t>(value_at), 4)) return Fail("registry value record lies outside the file");
-    s->registry_root = Get32(f, static_cast<uint64_t>(value_at));
-    int64_t key_length = raw_length(value_at + 4);
-    if (key_length < 0 || !text_at(value_at + 4, &s->base_value) ||
-        !text_at(value_at + 4 + key_length + 1, &s->registry_value))
-      return Fail("registry value record is not terminated");
-  } else if (!text_at(value_at, &s->base_value)) {
+  for (const auto& t : strings) *t.text = Cp1250ToUtf8(h.String(t.field));
+  if (h.base_kind() == sfx::kBaseRegistry) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    if (!h.RegistrySpec(&s->registry_root, &key, &value))
+      return Fail("registry value record lies outside the file or is not terminated");
+    s->base_value = Cp1250ToUtf8(key);
+    s->registry_value = Cp1250ToUtf8(value);
+  } else if (h.string_valid & (1u << ((sfx::kStrBaseSpec - sfx::kStrDescription) / 2))) {
+    s->base_value = Cp1250ToUtf8(h.String(sfx::kStrBaseSpec));
+  } else {
     return Fail("base-folder value lies outside the file");
   }
   return {};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "extractor/core/SfxHeader.h"
+
 namespace parvane {
 
 struct SfxSettings {
@@ -20,13 +22,13 @@ struct SfxSettings {
   std::string about;
   std::string start_caption;
   std::string archive_name;        // first volume beside the program (volume sets)
-  uint32_t flags = 0x1000;         // header flags, base-folder kind included
-  // Base-folder value: kind 0x5000 an environment variable; kind 0x4000 a registry
+  uint32_t flags = sfx::kBaseTemp;  // header flags, base-folder kind included
+  // Base-folder value: kind kBaseEnv an environment variable; kind kBaseRegistry a registry
   // root (e.g. 0x80000002), key path and value name.
   std::string base_value;
   uint32_t registry_root = 0;
   std::string registry_value;
-  uint32_t question_style = 0xFFFFFFFF;
+  uint32_t question_style = sfx::kNoQuestion;
   std::string question_caption;
   std::string question_text;
   std::string wait_process;
@@ -55,7 +57,8 @@ SfxStatus FindEocd(const std::vector<uint8_t>& zip, uint32_t* eocd_offset);
 SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
                    const SfxSettings& settings, std::vector<uint8_t>* out);
 
-// Reads the header of a self-extracting file back.
+// Reads the header of a self-extracting file back, with the extractor's own reader: a file
+// the extractor would refuse is refused here too.
 SfxStatus ReadSfx(const std::vector<uint8_t>& file, SfxSettings* settings, uint32_t* header_at,
                   uint32_t* header_size, uint32_t* eocd_offset);
 

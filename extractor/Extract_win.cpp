@@ -1,0 +1,367 @@
+// Start routine and worker thread: the walk over the central directory and the
+// extraction of each entry (name to path, output, password, stored copy or Deflate, CRC,
+// time and attributes). Every entry that does not extract completely leaves nothing.
+//
+// Entry names are checked before anything is created: a name that would land outside the
+// destination folder (a ".." component, a drive, a leading backslash, a device name) is
+// refused as a name error and skipped.
+#include "extractor/Extract_win.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "extractor/Dialogs_win.h"
+#include "extractor/Output_win.h"
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
+#include "extractor/core/Crc32.h"
+#include "extractor/core/Inflate.h"
+#include "extractor/core/Messages.h"
+#include "extractor/core/ZipCrypto.h"
+
+namespace sfx {
+namespace {
+
+constexpr UINT kMsgProgress = 0x8001;   // to the progress control: bytes done
+constexpr UINT kMsgFileName = 0x8002;   // to the main dialog: the entry's name
+constexpr size_t kCopyPiece = 16384;
+
+char password[256];
+HWND progress_control = nullptr;        // set by the main dialog when it exists
+
+struct EntryRun {
+  const CdEntry* entry;
+  const char* name;          // relative path shown in reports
+  const uint8_t* data;       // first compressed byte (behind an encryption header)
+  uint32_t size;             // compressed bytes (without the encryption header)
+  ZipCrypto keys;
+  bool decrypt = false;
+  Crc32 crc;
+  bool ran_out = false;      // the Deflate stream wanted more than the archive holds
+};
+
+void Progress(size_t bytes) {
+  if (g.main_dialog && progress_control)
+    SendMessageA(progress_control, kMsgProgress, static_cast<WPARAM>(bytes), 0);
+}
+
+// The name shown for an entry whose name is too long: its last 100 characters.
+const char* NameTail(const char* name) {
+  size_t n = std::strlen(name);
+  return n > 100 ? name + n - 100 : name;
+}
+
+// Converts the entry's name in place from the code page it was written in to the ANSI
+// code page: UTF-8 when the entry says so, the OEM code page for MS-DOS and OS/2 hosts.
+void ToAnsi(const CdEntry& e, char* name, size_t capacity) {
+  if (e.utf8_name()) {
+    wchar_t wide[kMaxPath];
+    int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, kMaxPath);
+    if (n > 0) {
+      char ansi[kMaxPath * 2];
+      int m = WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, nullptr);
+      if (m > 0 && static_cast<size_t>(m) <= capacity) std::memcpy(name, ansi, static_cast<size_t>(m));
+    }
+  } else if (e.oem_name()) {
+    OemToCharBuffA(name, name, static_cast<DWORD>(std::strlen(name)));
+  }
+}
+
+bool StoredCopy(EntryRun& run) {
+  const uint8_t* p = run.data;
+  uint32_t left = run.size;
+  HeapBlock block;
+  if (run.decrypt) {
+    block.Reset(HeapAlloc(g.heap, 0, kCopyPiece));
+    if (!block.Valid()) {
+      ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+  uint8_t* buffer = static_cast<uint8_t*>(block.Get());
+  bool ok = true;
+  while (left > 0) {
+    size_t n = left < kCopyPiece ? left : kCopyPiece;
+    const uint8_t* piece = p;
+    if (run.decrypt) {
+      run.keys.Decrypt(p, buffer, n);
+      piece = buffer;
+    }
+    run.crc.Update(piece, n);
+    if (!WriteOutput(piece, n)) {
+      ok = false;
+      break;
+    }
+    Progress(n);
+    p += n;
+    left -= static_cast<uint32_t>(n);
+    if (g.abort.load()) {
+      ok = false;
+      break;
+    }
+  }
+  return ok;
+}
+
+bool FlushInflated(void* context, const uint8_t* data, size_t count) {
+  (void)context;
+  Progress(count);
+  return WriteOutput(data, count);
+}
+
+bool NoMoreInput(void* context, const uint8_t**, const uint8_t**) {
+  static_cast<EntryRun*>(context)->ran_out = true;
+  return false;
+}
+
+// Decodes a deflated entry; false when it did not complete (reported where needed).
+bool Inflated(EntryRun& run, Inflater& inflater) {
+  InflateIo io;
+  io.context = &run;
+  io.next_input = NoMoreInput;
+  io.flush = FlushInflated;
+  inflater.Crc().Reset();
+  int aborted_before = g.abort.load();
+  InflateStatus s = inflater.Inflate(run.data, run.data + run.size, io,
+                                     run.decrypt ? &run.keys : nullptr, &g.abort);
+  run.crc = inflater.Crc();
+  switch (s) {
+    case InflateStatus::kOk:
+      return true;
+    case InflateStatus::kInputAborted:
+      // The stream ran past the entry's data: damaged data, not a cancel. The flag the
+      // decoder set is taken back; the user's answer to the report decides.
+      if (run.ran_out && !aborted_before) g.abort.store(0);
+      ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
+    case InflateStatus::kBadData:
+    case InflateStatus::kBadBlock:
+      ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
+    case InflateStatus::kNoMemory:
+      ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    default:  // write failed (reported by the writer) or cancelled
+      return false;
+  }
+}
+
+// Checks the password for an encrypted entry; asks until it matches or the user skips or
+// cancels. True with run.keys ready for the data.
+bool CheckPassword(EntryRun& run, const uint8_t* header, uint8_t check_byte) {
+  while (true) {
+    if (run.keys.CheckHeader(password, header, check_byte)) return true;
+    switch (AskPassword(run.name, password)) {
+      case PasswordAnswer::kOk:
+        continue;
+      case PasswordAnswer::kSkip:
+      case PasswordAnswer::kSkipAll:
+        return false;
+      case PasswordAnswer::kCancel:
+        g.abort.store(1);
+        return false;
+    }
+  }
+}
+
+// Extracts one file entry into g.output; true when it is complete.
+bool ExtractData(const CdEntry& e, EntryRun& run, Inflater& inflater) {
+  EntryData where;
+  if (!LocateEntryData(g.view, g.view_size, e, true, &where)) {
+    ReportFile(kMsgBadData, 0, run.name, kSkipData);
+    return false;
+  }
+  run.data = g.view + where.offset;
+  run.size = e.compressed;
+  if (e.encrypted()) {
+    if (g.answers.load() & kSkipEncrypted) return false;
+    if (run.size < kEncryptionHeader) {
+      ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
+    }
+    if (!CheckPassword(run, run.data, where.check_byte)) return false;
+    run.data += kEncryptionHeader;
+    run.size -= kEncryptionHeader;
+    run.decrypt = true;
+  }
+  bool ok;
+  if (e.method == 0) {
+    ok = StoredCopy(run);
+  } else if (e.method == 8) {
+    ok = Inflated(run, inflater);
+  } else {
+    ReportFile(kMsgMethod, 0, run.name, kSkipMethod);
+    return false;
+  }
+  if (!ok) return false;
+  if (run.crc.Value() != e.crc) {
+    ReportFile(kMsgCrc, 0, run.name, kSkipData);
+    return false;
+  }
+  return true;
+}
+
+int Extract() {
+  password[0] = '\0';
+  SetCurrentDirectoryA(g.destination);
+  AddBackslash(g.destination);
+  const size_t prefix = std::strlen(g.destination);
+
+  Inflater inflater;
+  if (!inflater.Ok()) {
+    ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
+    return 1;
+  }
+  CentralDirectoryWalk walk(g.central, g.eocd.cd_size);
+  int result = 0;
+  for (uint32_t i = 0; i < g.eocd.entries; ++i) {
+    CdEntry e;
+    if (!walk.Read(&e)) {
+      ReportBox(kMsgBadData);
+      result = 1;
+      break;
+    }
+    walk.Advance(e);
+    char* name = g.destination + prefix;
+    NameStatus status = ConvertEntryName(e.name, e.name_length, name, kMaxPath - prefix);
+    if (status == NameStatus::kTooLong) {
+      // Show the name as it stands in the archive, cut to its last 100 characters.
+      char shown[kMaxPath];
+      size_t n = e.name_length < kMaxPath - 1 ? e.name_length : kMaxPath - 1;
+      std::memcpy(shown, e.name + (e.name_length - n), n);
+      shown[n] = '\0';
+      g.destination[prefix] = '\0';
+      ReportFile(kMsgBadData, 0, NameTail(shown), kSkipNames);
+      result = 1;
+      break;
+    }
+    if (status == NameStatus::kOk) {
+      ToAnsi(e, name, kMaxPath - prefix);
+      status = CheckRelativePath(name);
+      // A file needs a name: an empty one would name the destination folder itself.
+      if (status == NameStatus::kOk && !name[0] && !e.is_folder()) status = NameStatus::kUnsafe;
+    }
+    if (status != NameStatus::kOk) {
+      char shown[kMaxPath];
+      std::snprintf(shown, sizeof shown, "%.*s", static_cast<int>(e.name_length),
+                    reinterpret_cast<const char*>(e.name));
+      g.destination[prefix] = '\0';
+      ReportFile(kMsgBadData, 0, NameTail(shown), kSkipNames);
+      if (g.abort.load()) break;
+      continue;
+    }
+
+    uint64_t done_before = g.progress_done;
+    FILETIME local, time;
+    if (!DosDateTimeToFileTime(e.dos_date, e.dos_time, &local) || !LocalFileTimeToFileTime(&local, &time))
+      GetSystemTimeAsFileTime(&time);
+
+    if (e.is_folder()) {
+      if (name[0]) CreateFolders(g.destination, false);
+    } else {
+      if (g.main_dialog) SendMessageA(g.main_dialog, kMsgFileName, 0, reinterpret_cast<LPARAM>(name));
+      char archive_name[kMaxPath * 2];
+      std::snprintf(archive_name, sizeof archive_name, "%s\\%s", g.own_path, name);
+      if (CreateOutput(g.destination, e, time, archive_name)) {
+        if (e.compressed == 0) {
+          FinishOutput(true, e.attributes, nullptr);
+        } else {
+          EntryRun run;
+          run.entry = &e;
+          run.name = name;
+          bool complete = ExtractData(e, run, inflater);
+          if (FinishOutput(complete, e.attributes, &time) && complete) {
+            ++g.files_extracted;
+            g.bytes_extracted += e.uncompressed;
+          }
+        }
+      }
+    }
+    g.destination[prefix] = '\0';
+    if (g.abort.load()) break;
+    if (g.main_dialog && progress_control) {
+      g.progress_done = done_before + e.uncompressed + 1;
+      InvalidateRect(progress_control, nullptr, FALSE);
+      UpdateWindow(progress_control);
+    }
+  }
+  RemoveBackslash(g.destination);
+  return (result || g.abort.load()) ? 1 : 0;
+}
+
+}  // namespace
+
+DWORD WINAPI WorkerThread(void*) {
+  g.worker_running.store(true);
+  int result = Extract();
+  if (g.main_dialog) EndDialog(g.main_dialog, result);
+  g.worker_running.store(false);
+  return static_cast<DWORD>(result);
+}
+
+int StartRoutine() {
+  char root[kMaxPath];
+  PathRoot(g.destination, root);
+  if (GetFileAttributesA(root) == INVALID_FILE_ATTRIBUTES) {
+    ReportBox(kMsgBadRoot);
+    return 1;
+  }
+  DWORD attributes = GetFileAttributesA(g.destination);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    char caption[320];
+    std::snprintf(caption, sizeof caption, "%s", g.main_dialog ? MessageText(kMsgQuestion) : g.title);
+    int answer = MessageBoxA(g.main_dialog, MessageText(kMsgCreateDest), caption,
+                             MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer != IDYES || !CreateFolders(g.destination, true)) {
+      if (g.own_mapped) ReleaseArchive();
+      return 1;
+    }
+  }
+
+  if (g.mode == Mode::kVolume) {
+    // Reading the directory from volume files is not part of this program yet.
+    ReportBox(kMsgOpenArchive, ERROR_NOT_SUPPORTED);
+    return 1;
+  }
+  // The archive follows the header; its end-of-central-directory record lies at the
+  // header's offset (checked to fit when the header was read).
+  const uint32_t start = g.header.archive_start();
+  const uint32_t length = g.own.size - start;
+  g.view = g.own.base() + start;
+  g.view_size = length;
+  if (!ReadEocd(g.view + g.header.eocd_offset, length - g.header.eocd_offset, &g.eocd) ||
+      g.eocd.cd_offset > length || length - g.eocd.cd_offset < g.eocd.cd_size) {
+    ReportBox(kMsgBadData);
+    return 1;
+  }
+  g.volume = g.eocd.this_disk + 1u;
+  g.central = g.view + g.eocd.cd_offset;
+
+  if (g.header.flags & kFlagTempFolder) {
+    char temp[kMaxPath];
+    if (!GetTempFileNameA(g.destination, "SFX", 0, temp)) {
+      ReportBox(kMsgTempName, GetLastError());
+      return 1;
+    }
+    if (!DeleteFileA(temp)) {
+      ReportBox(kMsgTempDelete, GetLastError());
+      return 1;
+    }
+    if (!CreateDirectoryA(temp, nullptr)) {
+      ReportBox(kMsgTempFolder, GetLastError());
+      return 1;
+    }
+    std::memcpy(g.destination, temp, kMaxPath);
+    g.remove_temp = (g.header.flags & kFlagDeleteTemp) != 0;
+  }
+
+  g.abort.store(0);
+  g.worker.Reset(CreateThread(nullptr, 0, WorkerThread, nullptr, 0, nullptr));
+  if (!g.worker.Valid()) {
+    ReportBox(kMsgThread, GetLastError());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace sfx

@@ -1,0 +1,75 @@
+// The process state and the mapped-file operations.
+#include "extractor/State_win.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "extractor/core/Messages.h"
+
+namespace sfx {
+
+Process g;
+
+int OpenAndMap(const char* path, MappedFile* f, DWORD* error) {
+  *error = 0;
+  ReleaseMapped(f);
+  FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    *error = GetLastError();
+    return kMsgOpenArchive;
+  }
+  DWORD high = 0;
+  DWORD low = GetFileSize(file.Get(), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    *error = GetLastError();
+    return kMsgArchiveSize;
+  }
+  if (high != 0) return kMsgArchiveTooBig;
+  if (low == 0) {
+    // An empty file cannot be mapped; it is simply too short for anything that follows.
+    f->file = std::move(file);
+    return 0;
+  }
+  Handle mapping(CreateFileMappingA(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping.Valid()) {
+    *error = GetLastError();
+    return kMsgMapCreate;
+  }
+  MappedView view(static_cast<const uint8_t*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0)));
+  if (!view.Valid()) {
+    *error = GetLastError();
+    return kMsgMapView;
+  }
+  f->file = std::move(file);
+  f->mapping = std::move(mapping);
+  f->view = std::move(view);
+  f->size = low;
+  return 0;
+}
+
+void ReleaseMapped(MappedFile* f) {
+  f->view.Reset();
+  f->mapping.Reset();
+  f->file.Reset();
+  f->size = 0;
+}
+
+void ReleaseArchive() {
+  if (g.view >= g.own.base() && g.view < g.own.base() + g.own.size) {
+    g.view = nullptr;
+    g.view_size = 0;
+  }
+  ReleaseMapped(&g.own);
+  g.own_mapped = false;
+  g.header = SfxHeader();
+  std::strcpy(g.title, MessageText(kMsgTitle));
+}
+
+void DialogCaption(const char* text, char* out, size_t size) {
+  if (g.main_dialog) std::snprintf(out, size, "%s", text);
+  else std::snprintf(out, size, "%s - %s", g.title, text);
+}
+
+}  // namespace sfx

@@ -1,0 +1,38 @@
+// The state of one run of setup: made once by the entry (WinMain) and handed down to the
+// main window and, through it, to everything that needs a part of it. Nothing of it is
+// process-wide. The main window answers the two messages the installation's callbacks send.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "setup/install/Install.h"
+#include "setup/script/Setup.h"
+
+// Sent synchronously to the main window, both parameters 0: the progress record changed
+// (WM_PROGRESS), and the user is to be asked about VersionConflict (WM_CONFLICT, whose
+// result is the answer: 1 keeps the file on disk).
+constexpr UINT WM_PROGRESS = 0x600;
+constexpr UINT WM_CONFLICT = 0x601;
+
+struct TRunState {
+  std::string SetupDir;     // folder of the program, no trailing backslash ("A:" at a root)
+  std::string ScriptFile;   // the program's path with ".iss", upper-cased
+  std::string PackageFile;  // the program's path with ".pak", upper-cased
+  // The script and the package header, loaded once by the start-up check and kept for the
+  // whole run; freed when the main window is destroyed.
+  std::unique_ptr<TSetup> Setup;
+  bool BDEPresent = false;           // the database engine's registry key exists
+  uint8_t WizardResult = 0;          // 0 cancelled, 1 start copying
+  HWND MainWindowHandle = nullptr;   // receives WM_PROGRESS and WM_CONFLICT
+  TCopyProgress CopyProgress;        // what WM_PROGRESS shows
+  TVersionConflict VersionConflict;  // the file WM_CONFLICT asks about
+};
+
+// The file installation's callbacks for this run: progress goes into run.CopyProgress and
+// WM_PROGRESS is sent to the main window; the version question fills run.VersionConflict
+// and is answered by WM_CONFLICT (0 without a main window). run outlives the result.
+TInstallEnv InstallCallbacks(TRunState& run);

@@ -1,0 +1,240 @@
+// WriteUninstallHead and InstallSections: the folders, the log's head and every file of the
+// selected sections, with version conflicts asked through the environment and backups.
+//
+// Per file: the new file is created only when nothing lies under its name; otherwise the
+// existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
+// holds that name; a copy when it cannot be renamed), the new file is extracted, expanded
+// (type 16) and stamped, the versions are compared, and the set-aside file becomes the
+// backup, is deleted (backups off) or goes back (refused conflict). A TAsideGuard puts the
+// user's file back under its own name whenever the step ends without installing the new
+// file, an exception included, so no path loses it.
+//
+// Log: the head and the folder section are written first; the files section gets one
+// "UnFile<n>Path"/"UnFile<n>BackUp" pair per installed file as soon as it is in place, and
+// the "UnFiles" counters are written at the end and also when an error ends the copy.
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "setup/base/Error.h"
+#include "setup/base/Files_win.h"
+#include "setup/install/Install_win.h"
+#include "setup/package/PackageExtract.h"
+#include "setup/package/PackageSink_win.h"
+#include "setup/script/Macros_win.h"
+#include "setup/log/UninstallLog.h"
+
+namespace {
+
+std::string BackupFolder(const TInstallEnv& env) {
+  return env.Expand ? env.Expand("<InstallDir>\\BackUp") : std::string("\\BackUp");
+}
+
+std::string Expanded(const TInstallEnv& env, const std::string& text) {
+  return env.Expand ? env.Expand(text) : text;
+}
+
+// The user's file while the new one is written under its name.
+class TAsideGuard {
+ public:
+  explicit TAsideGuard(const std::string& target) : target_(target) {}
+  // Sets the existing target aside (nothing happens when it is not a file).
+  void SetAside(const std::string& folder, const std::string& name) {
+    const std::string& target = target_;
+    if (!FileExists(target)) return;
+    // The first free aside name; a stray file under "IVI_name" is left alone.
+    for (unsigned n = 0; n < 10000; ++n) {
+      const std::string aside = AsideName(folder, name, n);
+      if (PathExists(aside)) continue;
+      if (MoveFileA(target.c_str(), aside.c_str())) {
+        path_ = aside;
+        return;
+      }
+      // Not movable (in use, no right to rename): keep a copy so the original can be
+      // restored whatever the extraction does to it.
+      if (CopyFileA(target.c_str(), aside.c_str(), TRUE)) {
+        path_ = aside;
+        return;
+      }
+      break;
+    }
+    throw TSetupError("The file " + target +
+                       " cannot be replaced: it cannot be set aside while the new file is "
+                       "written.");
+  }
+  ~TAsideGuard() { Restore(); }
+  TAsideGuard(const TAsideGuard&) = delete;
+  TAsideGuard& operator=(const TAsideGuard&) = delete;
+
+  bool Active() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  // Puts the user's file back under its own name (removing whatever lies there now).
+  // False when it stays under its aside name.
+  bool Restore() {
+    if (path_.empty()) return true;
+    if (FileExists(target_)) DeleteFileA(target_.c_str());
+    if (!MoveFileA(path_.c_str(), target_.c_str())) return false;
+    path_.clear();
+    return true;
+  }
+  // The step is done with the file (it went to the backup or was deleted on purpose).
+  void Release() { path_.clear(); }
+
+ private:
+  std::string target_;
+  std::string path_;
+};
+
+struct TCounters {
+  TUninstallLog* Log;
+  std::string Files;
+  std::string FilesBDE;
+  int Count = 0;
+  int CountBDE = 0;
+};
+
+void Record(TCounters& c, uint8_t type, const std::string& target, const std::string& backup) {
+  std::string section;
+  int n = 0;
+  if (type == kSectionOrdinary || type == kSectionUninstall || type == kSectionText ||
+      type == kSectionUserScript) {
+    section = c.Files;
+    n = ++c.Count;
+  } else if (type == kSectionDatabase) {
+    section = c.FilesBDE;
+    n = ++c.CountBDE;
+  } else {
+    return;
+  }
+  const std::string key = "UnFile" + std::to_string(n);
+  c.Log->WriteString(section, key + "Path", target);
+  c.Log->WriteString(section, key + "BackUp", backup);
+}
+
+void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
+                 const TInstallEnv& env, bool keepBackups, TCounters& counters) {
+  // The creation time is set by the handle that writes the file.
+  const SYSTEMTIME created = ToSystemTime(env.Start);
+  TWin32Sink sink(&created);
+  TExtractTarget into{folder, &sink, env.Progress};
+  const std::string name = package.StoredName(f);
+  if (name.empty()) {
+    // No record: the reader writes nothing (it still reports the empty file).
+    package.Extract(f, into);
+    return;
+  }
+  const std::string target = folder + "\\" + name;
+  std::string backup = BackupFolder(env);
+  TAsideGuard aside(target);
+
+  // A text section's file is written once more by the expansion and is stamped again after
+  // it. The first attempt only creates a new file, so the common case (nothing there yet)
+  // costs no extra look-up; an existing file is set aside first and the file extracted again.
+  into.OnlyNew = true;
+  std::string written = package.Extract(f, into);
+  if (into.Existed) {
+    aside.SetAside(folder, name);
+    into.OnlyNew = false;
+    written = package.Extract(f, into);
+  }
+  if (written.empty()) return;  // the guard puts the user's file back
+  if (type == kSectionText) {
+    ExpandTextFile(written, env.Expand);
+    StampCreationTime(written, env.Start);
+  }
+
+  if (aside.Active()) {
+    TFileInfo oldInfo, newInfo;
+    ReadFileInfo(aside.Path(), oldInfo);
+    ReadFileInfo(written, newInfo);
+    if (oldInfo.HasTranslation && newInfo.HasTranslation &&
+        VersionGreater(oldInfo.VersionNumbers, newInfo.VersionNumbers)) {
+      TFileInfo asked;
+      ReadFileInfo(aside.Path(), asked);
+      TVersionConflict conflict;
+      conflict.FileName = name;
+      conflict.Description = asked.FileDescription;
+      conflict.Version = asked.FileVersion;
+      const int answer = env.AskConflict ? env.AskConflict(conflict) : 0;
+      // 1 keeps the file on disk. Should it not go back (the new file cannot be
+      // removed), the new file stays installed and the old one is kept as its backup.
+      if (answer == 1 && aside.Restore()) return;
+    }
+  }
+
+  if (!aside.Active()) {
+    backup.clear();
+  } else if (!keepBackups) {
+    DeleteFileA(aside.Path().c_str());
+    backup.clear();
+  } else if (!MoveToBackUp(aside.Path(), name, backup)) {
+    backup = aside.Path();  // it stays beside the new file; the log says where
+  }
+  aside.Release();
+  Record(counters, type, written, backup);
+}
+
+}  // namespace
+
+void WriteUninstallHead(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
+                        const std::string& logPath, const std::string& dirSection) {
+  if (sections.empty()) return;
+  std::vector<std::string> created;
+  int64_t total = 0;
+  CreateFolderChain(BackupFolder(env), created);
+  for (const TSectionItem& s : sections) {
+    if (!s.Selected) continue;
+    total += s.Size;
+    CreateFolderChain(Expanded(env, s.szDir), created);
+  }
+  TUninstallLog log(logPath);
+  log.WriteString("UnParvane", "Title", env.Title);
+  log.WriteString("UnParvane", "InstallDate", env.DateText);
+  log.WriteString("UnParvane", "InstallTime", env.TimeText);
+  log.EraseSection(dirSection);
+  log.WriteInteger(dirSection, "UnDirs", 0);
+  if (!created.empty()) {
+    log.WriteInteger(dirSection, "UnDirs", static_cast<int64_t>(created.size()));
+    for (size_t n = 0; n < created.size(); ++n)
+      log.WriteString(dirSection, "UnDir" + std::to_string(n + 1), created[n]);
+  }
+  if (env.Progress != nullptr)
+    env.Progress->Record.TotalSize = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEnv& env,
+                     const std::string& logPath, const std::string& filesSection,
+                     bool keepBackups, const std::string& package) {
+  if (sections.empty()) return;
+  WriteUninstallHead(sections, env, logPath, "UnDir");
+
+  TUninstallLog log(logPath);
+  TCounters c{&log, filesSection, filesSection + "BDE"};
+  log.WriteInteger(c.Files, "UnFiles", 0);
+  log.WriteInteger(c.FilesBDE, "UnFiles", 0);
+  auto writeCounters = [&] {
+    log.WriteInteger(c.Files, "UnFiles", c.Count);
+    log.WriteInteger(c.FilesBDE, "UnFiles", c.CountBDE);
+    log.Close();
+  };
+  try {
+    // The package is opened when the first file is needed and closed when the copy ends.
+    std::unique_ptr<TPackageSource> source;
+    int32_t base = 0;
+    for (const TSectionItem& s : sections) {
+      if (s.Selected && s.FilesCount > 0) {
+        if (!source) source.reset(new TPackageSource(package));
+        const std::string folder = Expanded(env, s.szDir);
+        for (int32_t f = base; f < base + s.FilesCount; ++f)
+          InstallFile(*source, f, folder, s.Type, env, keepBackups, c);
+      }
+      base += s.FilesCount;
+    }
+  } catch (...) {
+    writeCounters();
+    throw;
+  }
+  writeCounters();
+}

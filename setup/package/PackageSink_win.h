@@ -1,0 +1,31 @@
+// The sink on Win32 file handles (see PackageSink.h) that the file installation writes
+// through: sequential writes, an atomic "only when nothing is there" creation, and the
+// creation time set through the handle that wrote the file.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "setup/base/Handles_win.h"
+#include "setup/package/PackageSink.h"
+
+class TWin32Sink : public TFileSink {
+ public:
+  // created: the local time every committed file gets as its creation time; null keeps the
+  // system's. The caller keeps it alive while the sink is used.
+  explicit TWin32Sink(const SYSTEMTIME* created = nullptr) : created_(created) {}
+  ~TWin32Sink() override { Discard(); }
+  TWin32Sink(const TWin32Sink&) = delete;
+  TWin32Sink& operator=(const TWin32Sink&) = delete;
+
+  bool Create(const std::string& path, bool onlyNew) override;
+  void Write(const uint8_t* data, size_t n) override;
+  void Commit() override;
+  void Discard() override;
+
+ private:
+  const SYSTEMTIME* created_;
+  std::string path_;
+  TFileHandle file_;
+};
