@@ -277,13 +277,16 @@ def test_group_name_follows_the_edit_and_the_list(workdir):
     proc, w = wh.start(folder)
     wh.press(w, wh.NEXT, 110)
     w.set_text(wh.EDIT2, "My Tools")
-    has_groups = wh.text(w, wh.LISTBOX1) != ""  # the prefix's program groups, if any
+    groups = wh.text(w, wh.LISTBOX1)  # the prefix's program groups, if any
+    has_groups = groups != ""
     if has_groups:
         w.select(wh.LISTBOX1, 0)
     finish(proc, w)
     stage = wh.result(folder)[0]
     assert stage["GroupName"] == stage["Edit2"] == stage["AppGroupName"]
     assert (stage["GroupName"] != "My Tools") == has_groups
+    if has_groups:  # the driver reads the list's lines as the wizard holds them
+        assert stage["GroupName"] == groups.split("|")[0]
 
 
 def test_keyboard_only_from_the_first_page_to_the_copy(workdir):
