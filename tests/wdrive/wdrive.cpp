@@ -236,6 +236,32 @@ std::vector<HWND> TopWindows() {
   return all;
 }
 
+// An owner-drawn list box without LBS_HASSTRINGS keeps a number a line, not a text.
+bool HoldsStrings(HWND w) {
+  LONG_PTR style = GetWindowLongPtrA(w, GWL_STYLE);
+  return (style & LBS_HASSTRINGS) || !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
+}
+
+// One line of a list box in the ANSI code page. Read through the wide messages: under wine,
+// LB_GETTEXT sent to another process's list box as ANSI answers the wide text, twice as many
+// bytes as LB_GETTEXTLEN promises, and overruns the buffer.
+std::string ListBoxLine(HWND w, WPARAM i) {
+  LRESULT len = SendMessageW(w, LB_GETTEXTLEN, i, 0);
+  if (len < 0) return std::string();
+  std::wstring wide(static_cast<size_t>(len) + 1, L'\0');
+  LRESULT got = SendMessageW(w, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
+  if (got < 0) return std::string();
+  wide.resize(static_cast<size_t>(got < len ? got : len));
+  if (wide.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string line(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &line[0], n,
+                        nullptr, nullptr);
+  return line;
+}
+
 BOOL CALLBACK ListChild(HWND w, LPARAM lp) {
   std::string cls = ClassName(w);
   std::string text = WindowText(w);
@@ -246,17 +272,10 @@ BOOL CALLBACK ListChild(HWND w, LPARAM lp) {
     LRESULT c = SendMessageA(w, BM_GETCHECK, 0, 0);
     state += c == BST_CHECKED ? 'x' : '-';
   }
-  // List boxes: their lines, joined by '|'.
-  if (_stricmp(cls.c_str(), "ListBox") == 0) {
+  // List boxes that hold strings: their lines, joined by '|'.
+  if (_stricmp(cls.c_str(), "ListBox") == 0 && HoldsStrings(w)) {
     LRESULT n = SendMessageA(w, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      LRESULT len = SendMessageA(w, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-      if (len < 0) continue;
-      std::string item(static_cast<size_t>(len) + 1, '\0');
-      SendMessageA(w, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
-      item.resize(static_cast<size_t>(len));
-      text += (i ? "|" : "") + item;
-    }
+    for (LRESULT i = 0; i < n; ++i) text += (i ? "|" : "") + ListBoxLine(w, static_cast<WPARAM>(i));
   }
   reinterpret_cast<Rows*>(lp)->push_back({std::to_string(GetDlgCtrlID(w)), cls, state, text});
   return TRUE;

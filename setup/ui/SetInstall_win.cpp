@@ -1,0 +1,352 @@
+#include "setup/ui/SetInstall_win.h"
+
+#include "setup/script/Macros.h"
+#include "setup/script/Setup.h"
+#include "setup/ui/LanguageLibrary_win.h"
+#include "setup/ui/SetDirectory_win.h"
+
+namespace {
+
+using namespace wizard_id;
+
+TWizardEnv ModelEnv(TLanguage& language, const TSetInstallEnv& env) {
+  TWizardEnv model;
+  model.BDEPresent = env.BDEPresent;
+  model.DiskFreeSpace = env.DiskFreeSpace;
+  model.SizeText = env.SizeText;
+  model.GetText = [&language](int32_t s, int32_t n) { return language.GetText(s, n); };
+  return model;
+}
+
+// Labels of one line are cut, taller ones wrap words.
+TLabelStyle Plain(int height) {
+  TLabelStyle style;
+  style.WordWrap = height > 13;
+  return style;
+}
+TLabelStyle Bold(int height) {
+  TLabelStyle style = Plain(height);
+  style.Bold = true;
+  return style;
+}
+// A value shown as it is: a folder, a section's line, a figure.
+TLabelStyle Value(int height, TAlignment alignment = TAlignment::Left) {
+  TLabelStyle style = Plain(height);
+  style.NoPrefix = true;
+  style.Alignment = alignment;
+  return style;
+}
+
+TItemMark MarkOf(TCheckState state) {
+  switch (state) {
+    case TCheckState::Checked: return TItemMark::Checked;
+    case TCheckState::Grayed: return TItemMark::Grayed;
+    default: return TItemMark::Unchecked;
+  }
+}
+TCheckState StateOf(TItemMark mark) {
+  switch (mark) {
+    case TItemMark::Checked: return TCheckState::Checked;
+    case TItemMark::Grayed: return TCheckState::Grayed;
+    default: return TCheckState::Unchecked;
+  }
+}
+
+// The icon of pages 20 and 30: the program's own, else the system's information icon.
+TIconOwner PageIcon() {
+  HICON icon = LoadIcon(GetModuleHandleA(nullptr), MAKEINTRESOURCE(1));
+  if (!icon) icon = LoadIcon(nullptr, IDI_INFORMATION);
+  return TIconOwner(CopyIcon(icon));
+}
+
+}  // namespace
+
+TSetInstall::TSetInstall(TSetup& setup, TLanguage& language, TSetDirectory& chooser,
+                         const TSetInstallEnv& env, HWND owner)
+    : TForm(TFormStyle{"TSetInstall", "", 469, 312, false}, owner),
+      language_(language),
+      chooser_(chooser),
+      model_(setup, ModelEnv(language, env)) {
+  Build();
+  // FormCreate.
+  model_.FormCreate();
+  language_.LoadLanguageLibrary(env.SetupDir + "\\Language.dll");  // a failure leaves empty texts
+  SetTexts(model_.LanguageNo);
+}
+
+TSetInstall::~TSetInstall() { language_.FreeLanguageLibrary(); }
+
+void TSetInstall::Build() {
+  auto keep = [this](TControl& c) { byId_[c.Id()] = &c; };
+
+  DialogPanel1 = &AddPanel(nullptr, TBounds{3, 3, 463, 271});
+  Image1 = &Add<TImage>(DialogPanel1, Image(1), TBounds{4, 4, 453, 261}, TImage::TKind::Picture);
+  DialogPanel2 = &AddPanel(nullptr, TBounds{3, 3, 463, 271});
+  Image2 = &Add<TImage>(DialogPanel2, Image(2), TBounds{4, 6, 120, 260}, TImage::TKind::Picture);
+  auto page = [this](uint8_t code) {
+    TPanel* panel = &AddPanel(DialogPanel2, TBounds{128, 6, 329, 260});
+    PagePanel[code] = panel;
+    return panel;
+  };
+  auto label = [&](TPanel* p, int n, TBounds b, TLabelStyle style) -> TLabel& {
+    TLabel& l = Add<TLabel>(p, LB(n), b, style);
+    keep(l);
+    return l;
+  };
+
+  TPanel* p = page(kPageWelcomeMessages);
+  Add<TImage>(p, Image(4), TBounds{8, 0, 32, 32}, TImage::TKind::Icon).SetIcon(PageIcon());
+  label(p, 1, {48, 0, 281, 39}, Plain(39));
+  label(p, 2, {8, 56, 321, 78}, Plain(78));
+  label(p, 3, {8, 144, 321, 104}, Plain(104));
+
+  p = page(kPageLicense);
+  Add<TImage>(p, Image(5), TBounds{8, 0, 32, 32}, TImage::TKind::Icon).SetIcon(PageIcon());
+  label(p, 4, {48, 0, 281, 39}, Plain(39));
+  Memo1 = &Add<TMemo>(p, Memo(1), TBounds{8, 40, 320, 175}, false);
+  label(p, 5, {8, 218, 321, 39}, Plain(39));
+
+  p = page(kPageInformation);
+  label(p, 6, {8, 0, 313, 13}, Plain(13));
+  Memo2 = &Add<TMemo>(p, Memo(2), TBounds{8, 16, 321, 244}, false);
+
+  p = page(kPageDestination);
+  label(p, 12, {8, 0, 321, 130}, Plain(130));
+  TGroupBox* gb = &Add<TGroupBox>(p, GB(1), TBounds{8, 216, 321, 44}, true);
+  keep(*gb);
+  LB13 = &label(&gb->Inner(), 13, {8, 18, 222, 13}, Value(13));
+  Button4 = &Add<TButton>(&gb->Inner(), Button(4), TBounds{232, 13, 83, 23});
+  keep(*Button4);
+
+  p = page(kPageBDEDestination);
+  label(p, 14, {8, 0, 321, 26}, Plain(26));
+  LB15 = &label(p, 15, {8, 40, 321, 52}, Plain(52));
+  Add<TBevel>(p, Bevel(2), TBounds{8, 136, 321, 28}, TBevelShape::Frame);
+  ChB1 = &Add<TCheckBox>(p, kChB1, TBounds{16, 142, 305, 17});
+  keep(*ChB1);
+  Add<TBevel>(p, Bevel(5), TBounds{8, 164, 321, 46}, TBevelShape::Frame);
+  LB16 = &label(p, 16, {16, 167, 308, 39}, Value(39));
+  gb = &Add<TGroupBox>(p, GB(2), TBounds{8, 216, 321, 44}, true);
+  keep(*gb);
+  LB17 = &label(&gb->Inner(), 17, {8, 18, 222, 13}, Value(13));
+  Button5 = &Add<TButton>(&gb->Inner(), Button(5), TBounds{232, 13, 83, 23});
+  keep(*Button5);
+
+  p = page(kPageSetupType);
+  label(p, 18, {8, 0, 321, 26}, Plain(26));
+  RB3 = &Add<TRadioButton>(p, RB(3), TBounds{8, 48, 321, 17}, true, true);
+  label(p, 19, {26, 64, 303, 39}, Plain(39));
+  RB4 = &Add<TRadioButton>(p, RB(4), TBounds{8, 112, 321, 17}, false, true);
+  label(p, 20, {26, 128, 303, 39}, Plain(39));
+  RB5 = &Add<TRadioButton>(p, RB(5), TBounds{8, 176, 321, 17}, false, true);
+  label(p, 21, {26, 192, 303, 39}, Plain(39));
+  for (TControl* c : {static_cast<TControl*>(RB3), static_cast<TControl*>(RB4), static_cast<TControl*>(RB5)}) keep(*c);
+  RB3->SetChecked(true);
+
+  p = page(kPageCustomSetup);
+  label(p, 22, {8, 0, 321, 26}, Plain(26));
+  label(p, 23, {8, 31, 321, 13}, Bold(13));
+  ChLB = &Add<TCheckListBox>(p, kChLB, TBounds{8, 47, 321, 121}, TListBoxStyle{13, false, true});
+  gb = &Add<TGroupBox>(p, GB(3), TBounds{8, 171, 321, 57}, true);
+  keep(*gb);
+  LB27 = &label(&gb->Inner(), 27, {8, 14, 305, 39}, Value(39));
+  Add<TBevel>(p, Bevel(3), TBounds{8, 226, 321, 34}, TBevelShape::Frame);
+  Add<TBevel>(p, Bevel(4), TBounds{148, 227, 2, 32}, TBevelShape::VerticalLine);
+  TLabelStyle centred = Plain(13);
+  centred.Alignment = TAlignment::Center;
+  label(p, 24, {14, 229, 130, 13}, centred);
+  LB28 = &label(p, 28, {14, 244, 130, 13}, Value(13, TAlignment::Center));
+  label(p, 25, {152, 229, 94, 13}, Plain(13));
+  LB29 = &label(p, 29, {245, 229, 80, 13}, Value(13, TAlignment::Right));
+  label(p, 26, {152, 244, 94, 13}, Plain(13));
+  LB30 = &label(p, 30, {245, 244, 80, 13}, Value(13, TAlignment::Right));
+
+  p = page(kPageProgramFolder);
+  label(p, 31, {8, 0, 321, 39}, Plain(39));
+  label(p, 32, {8, 56, 321, 13}, Bold(13));
+  Edit2 = &Add<TEdit>(p, kEdit2, TBounds{8, 72, 321, 21});
+  TLabelStyle autoBold = Bold(13);
+  autoBold.AutoSize = true;
+  label(p, 37, {8, 106, 0, 13}, autoBold);
+  ListBox1 = &Add<TListBox>(p, kListBox1, TBounds{8, 122, 321, 138}, TListBoxStyle{13, true, false});
+
+  p = page(kPageBackUp);
+  label(p, 38, {8, 0, 321, 13}, Bold(13));
+  label(p, 39, {8, 16, 321, 78}, Plain(78));
+  RB8 = &Add<TRadioButton>(p, RB(8), TBounds{8, 112, 321, 17}, true);
+  RB9 = &Add<TRadioButton>(p, RB(9), TBounds{8, 136, 321, 17}, false);
+  keep(*RB8);
+  keep(*RB9);
+  RB8->SetChecked(true);
+
+  p = page(kPageStartCopying);
+  label(p, 33, {8, 0, 321, 52}, Plain(52));
+  label(p, 34, {8, 56, 321, 13}, Plain(13));
+  Memo3 = &Add<TMemo>(p, Memo(3), TBounds{8, 72, 321, 188}, true);
+
+  p = page(kPageComplete);
+  label(p, 35, {8, 0, 321, 78}, Plain(78));
+  RB6 = &Add<TRadioButton>(p, RB(6), TBounds{8, 104, 321, 17}, true);
+  RB7 = &Add<TRadioButton>(p, RB(7), TBounds{8, 136, 321, 17}, false);
+  keep(*RB6);
+  keep(*RB7);
+  RB6->SetChecked(true);
+  label(p, 36, {8, 232, 321, 26}, Plain(26));
+
+  // The frame.
+  Add<TBevel>(nullptr, Bevel(1), TBounds{3, 278, 463, 2}, TBevelShape::BottomLine);
+  Image3 = &Add<TImage>(nullptr, Image(3), TBounds{3, 280, 32, 32}, TImage::TKind::Icon, true);
+  Button1 = &Add<TButton>(nullptr, Button(1), TBounds{216, 286, 75, 23});
+  Button2 = &Add<TButton>(nullptr, Button(2), TBounds{291, 286, 75, 23});
+  Button3 = &Add<TButton>(nullptr, Button(3), TBounds{391, 286, 75, 23});
+  for (TControl* c : {static_cast<TControl*>(Button1), static_cast<TControl*>(Button2),
+                      static_cast<TControl*>(Button3)})
+    keep(*c);
+  SetDefaultButton(Button2);
+  SendMessageA(Button2->Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+
+  // Every panel starts hidden.
+  DialogPanel1->SetVisible(false);
+  DialogPanel2->SetVisible(false);
+  for (auto& entry : PagePanel) entry.second->SetVisible(false);
+
+  Button1->OnClick = [this] { Button1Click(); };
+  Button2->OnClick = [this] { Button2Click(); };
+  Button3->OnClick = [this] { Button3Click(); };
+  Image3->OnClick = [this] { Image3Click(); };
+  Button4->OnClick = [this] { Button4Click(); };
+  Button5->OnClick = [this] { Button5Click(); };
+  ChB1->OnClick = [this] { ChB1Click(); };
+  RB3->OnClick = [this] { model_.ChooseSetupType(0); };
+  RB4->OnClick = [this] { model_.ChooseSetupType(1); };
+  RB5->OnClick = [this] { model_.ChooseSetupType(2); };
+  RB8->OnClick = [this] { model_.ChooseBackUp(true); };
+  RB9->OnClick = [this] { model_.ChooseBackUp(false); };
+  Edit2->OnChange = [this] { Edit2Change(); };
+  ListBox1->OnClick = [this] { ListBox1Click(); };
+  ChLB->OnClick = [this] { ShowSectionInfo(); };
+  ChLB->OnClickCheck = [this] { ChLBClickCheck(); };
+}
+
+std::string TSetInstall::Text(TTextId id) { return language_.GetText(id.Section, id.Number); }
+
+void TSetInstall::SetTexts(int32_t languageNo) {
+  language_.SetLanguage(languageNo);
+  Image3->SetIcon(language_.LanguageIcon());
+  for (const auto& [id, text] : model_.Captions()) {
+    if (id == kCaption) {
+      SetCaption(text);
+      continue;
+    }
+    auto it = byId_.find(id);
+    if (it != byId_.end()) it->second->SetText(text);
+  }
+}
+
+void TSetInstall::FirstPage() {
+  const uint8_t page = model_.FirstPage();
+  if (page == 0) return;  // the destination page is always on; a model without it shows none
+  model_.Page = page;
+  ShowPage(page);
+}
+
+void TSetInstall::ShowPage(uint8_t page) {
+  const TPageEffect effect = model_.ShowPage(page);
+  ApplyFrame();
+  switch (effect) {
+    case TPageEffect::FocusLicence: Memo1->SetFocus(); break;
+    case TPageEffect::FillCheckList: FillCheckList(); break;
+    case TPageEffect::FillSummary: Memo3->SetLines(model_.SummaryLines()); break;
+    case TPageEffect::CloseWindow: Close(); break;
+    case TPageEffect::None: break;
+  }
+  EnsureFocus();
+}
+
+void TSetInstall::ApplyFrame() {
+  const TWizardFrame& f = model_.Frame;
+  DialogPanel1->SetVisible(f.WelcomePanel);
+  DialogPanel2->SetVisible(f.PagesPanel);
+  for (auto& [code, panel] : PagePanel) panel->SetVisible(f.PagePanels[code]);
+  Button1->SetEnabled(f.BackEnabled);
+  Button3->SetVisible(f.CancelVisible);
+  Image3->SetVisible(f.LanguageIconVisible);
+  Button2->SetText(Text(f.NextCaption));
+  Button3->SetText(Text(f.CancelCaption));
+}
+
+void TSetInstall::FillCheckList() {
+  ChLB->Clear();
+  std::string required;
+  const std::vector<TCheckItem> items = model_.FillCheckList(required);
+  LB29->SetText(required);
+  for (const TCheckItem& item : items) ChLB->SetState(ChLB->Add(item.Name), StateOf(item.Mark));
+  ChLB->SetItemIndex(0);
+  ShowSectionInfo();
+}
+
+void TSetInstall::ShowSectionInfo() {
+  const TSectionInfo info = model_.ShowSectionInfo(ChLB->ItemIndex());
+  LB27->SetText(info.InfoLine);
+  LB28->SetText(info.SizeText);
+  LB30->SetText(info.FreeText);
+  LB29->SetText(info.RequiredText);
+  LB29->SetColor(info.RequiredRed ? RGB(255, 0, 0) : RGB(0, 0, 0));
+}
+
+void TSetInstall::Button1Click() {
+  if (const uint8_t page = model_.PreviousPage()) ShowPage(page);
+}
+
+void TSetInstall::Button2Click() {
+  switch (model_.Button2Click(RB6->Checked())) {
+    case TNextAction::Moved: ShowPage(model_.NextPage()); break;
+    case TNextAction::StartCopy:
+    case TNextAction::Finish: Close(); break;
+    case TNextAction::Stayed: break;
+  }
+}
+
+void TSetInstall::Button3Click() {
+  model_.Button3Click();
+  Close();
+}
+
+void TSetInstall::Image3Click() {
+  model_.LanguageNo = NextLanguageNo(model_.LanguageNo, language_.LanguageCount());
+  SetTexts(model_.LanguageNo);
+}
+
+void TSetInstall::Button4Click() {
+  chooser_.SetTexts(language_);
+  chooser_.SetOwner(Handle());
+  chooser_.CentreOver(*this);
+  const std::string folder = chooser_.ChooseDirectory(MacroValue(TMacro::InstallDir));
+  SetMacroValue(TMacro::InstallDir, folder);
+  LB13->SetText(folder);
+}
+
+void TSetInstall::Button5Click() {
+  chooser_.SetTexts(language_);
+  chooser_.SetOwner(Handle());
+  chooser_.CentreOver(*this);
+  const std::string folder = chooser_.ChooseDirectory(MacroValue(TMacro::BDEInstallDir));
+  SetMacroValue(TMacro::BDEInstallDir, folder);
+  LB17->SetText(folder);
+}
+
+void TSetInstall::ChB1Click() { model_.InstallBDE = ChB1->Checked(); }
+
+void TSetInstall::Edit2Change() { model_.Edit2Change(Edit2->Text()); }
+
+void TSetInstall::ListBox1Click() {
+  const int index = ListBox1->ItemIndex();
+  if (index >= 0) Edit2->SetText(ListBox1->Item(index));
+}
+
+void TSetInstall::ChLBClickCheck() {
+  const int item = ChLB->ItemIndex();
+  const TItemMark mark = model_.ClickCheck(item, MarkOf(ChLB->State(item)));
+  ChLB->SetState(item, StateOf(mark));
+  ShowSectionInfo();
+}
