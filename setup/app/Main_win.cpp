@@ -41,8 +41,8 @@ std::string ModuleFileName() {
   return std::string(buffer, n < sizeof buffer ? n : 0);
 }
 
-// Steps 5 to 10 of the start-up: true when the set is complete and consistent; run.Setup
-// then holds the loaded script.
+// The start-up checks: the script, the package and Language.dll exist, and the script and the
+// package belong together. True when the set is complete; run.Setup then holds the loaded script.
 bool CheckInstallationSet(TRunState& run) {
   for (const std::string& file : {run.ScriptFile, run.PackageFile, run.SetupDir + "\\Language.dll"}) {
     if (!FileExists(file)) {
