@@ -40,7 +40,8 @@
 
 class TUninstallLog {
  public:
-  // The log at path on this platform.
+  // The log at path on this platform. (Inline, so the platform's OpenLogFile is linked
+  // where the caller is: setup_win on Windows, setup_core natively.)
   explicit TUninstallLog(const std::string& path) : TUninstallLog(path, OpenLogFile(path)) {}
   // The log kept in file (path is only what Path() answers).
   TUninstallLog(const std::string& path, std::unique_ptr<TLogFile> file);
