@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "setup/base/Files_win.h"
 #include "setup/base/Handles_win.h"
 #include "setup/log/LogFile.h"
 
@@ -90,5 +91,5 @@ std::unique_ptr<TLogFile> OpenLogFile(const std::string& path) {
 }
 
 bool LogNameTaken(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return PathExists(path);
 }

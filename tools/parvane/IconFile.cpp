@@ -1,5 +1,6 @@
 // ParseIconFile / GroupIconData / ParseGroupIcon: see IconFile.h.
 #include "tools/parvane/IconFile.h"
+#include "tools/parvane/Bytes.h"
 
 #include <algorithm>
 
@@ -13,8 +14,6 @@ constexpr uint32_t kGroupRow = 14;
 constexpr uint32_t kBitmapHeaderSize = 40;
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-uint32_t Get16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
 void Add16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));

@@ -31,8 +31,6 @@ constexpr size_t kMaxResources = 1u << 20;
 
 ToolStatus Fail(const std::string& message) { return ToolStatus::Error(message); }
 
-uint32_t Get16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
 
 uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
 
