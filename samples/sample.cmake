@@ -1,33 +1,64 @@
-# The sample installation set, made in the native build: build/sample/ (beside native/)
-# receives setup.pak (packed by the freshly built parvane from samples/setup.manifest),
-# setup.iss and the licence and readme texts. Included from the root CMakeLists.txt.
-if(NOT WIN32 AND NOT PARVANE_FUZZ AND NOT PARVANE_BENCH)
-  set(PARVANE_SAMPLE_SRC ${CMAKE_SOURCE_DIR}/samples)
-  set(PARVANE_SAMPLE_OUT ${CMAKE_BINARY_DIR}/../sample)
-  file(GLOB_RECURSE PARVANE_SAMPLE_FILES CONFIGURE_DEPENDS ${PARVANE_SAMPLE_SRC}/files/*)
-  set(PARVANE_SAMPLE_TEXTS setup.iss licence.txt readme.txt)
-
-  set(copied)
-  foreach(text ${PARVANE_SAMPLE_TEXTS})
-    add_custom_command(
-      OUTPUT ${PARVANE_SAMPLE_OUT}/${text}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PARVANE_SAMPLE_OUT}
-      COMMAND ${CMAKE_COMMAND} -E copy ${PARVANE_SAMPLE_SRC}/${text} ${PARVANE_SAMPLE_OUT}/${text}
-      DEPENDS ${PARVANE_SAMPLE_SRC}/${text}
-      COMMENT "Sample: ${text}"
-      VERBATIM)
-    list(APPEND copied ${PARVANE_SAMPLE_OUT}/${text})
-  endforeach()
-
-  add_custom_command(
-    OUTPUT ${PARVANE_SAMPLE_OUT}/setup.pak
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PARVANE_SAMPLE_OUT}
-    COMMAND $<TARGET_FILE:parvane> pak create ${PARVANE_SAMPLE_SRC}/setup.manifest
-            ${PARVANE_SAMPLE_OUT}/setup.pak
-    DEPENDS parvane ${PARVANE_SAMPLE_SRC}/setup.manifest ${PARVANE_SAMPLE_FILES}
-            ${PARVANE_SAMPLE_SRC}/licence.txt ${PARVANE_SAMPLE_SRC}/readme.txt
-    COMMENT "Sample: packing setup.pak"
-    VERBATIM)
-
-  add_custom_target(sample ALL DEPENDS ${PARVANE_SAMPLE_OUT}/setup.pak ${copied})
+# The sample product and its installation set. Included from the root CMakeLists.txt.
+#
+# Every build makes the product's portable part (sample_core, tested natively). The Windows
+# builds make the program, Svatky.exe, and the set around it: setup.exe, Language.dll, the
+# script, the package, the texts and the pictures. The 32-bit build's set is the product,
+# build/sample; the 64-bit build's, build/win64/sample, is the one the demo and the tests run
+# under wine64.
+#
+# The package is packed from a staged copy of samples/ (setup.manifest and files/) with the
+# program just built lying at program/Svatky.exe, where the manifest names it.
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/program ${CMAKE_BINARY_DIR}/samples/program)
+if(NOT WIN32)
+  return()
 endif()
+
+set(src ${CMAKE_CURRENT_LIST_DIR})
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(set_dir ${CMAKE_BINARY_DIR}/../sample)
+else()
+  set(set_dir ${CMAKE_BINARY_DIR}/sample)
+endif()
+set(stage ${CMAKE_BINARY_DIR}/samples/stage)
+get_property(tool GLOBAL PROPERTY PARVANE_HOST_TOOL)
+file(GLOB_RECURSE files CONFIGURE_DEPENDS ${src}/files/*)
+
+# Texts and pictures that lie beside setup.exe.
+set(copied)
+foreach(item setup.iss licence.txt readme.txt pictures/uvod.jpg pictures/pozadi.jpg)
+  get_filename_component(name ${item} NAME)
+  add_custom_command(
+    OUTPUT ${set_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${set_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${src}/${item} ${set_dir}/${name}
+    DEPENDS ${src}/${item}
+    COMMENT "Sample set: ${name}"
+    VERBATIM)
+  list(APPEND copied ${set_dir}/${name})
+endforeach()
+
+add_custom_command(
+  OUTPUT ${set_dir}/setup.pak
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/program ${set_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/files ${stage}/files
+  COMMAND ${CMAKE_COMMAND} -E copy ${src}/setup.manifest ${src}/licence.txt ${src}/readme.txt
+          ${stage}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Svatky> ${stage}/program/Svatky.exe
+  COMMAND ${tool} pak create ${stage}/setup.manifest ${set_dir}/setup.pak
+  DEPENDS host_parvane ${tool} Svatky ${src}/setup.manifest ${files} ${src}/licence.txt
+          ${src}/readme.txt
+  COMMENT "Sample set: packing setup.pak"
+  VERBATIM)
+
+add_custom_command(
+  OUTPUT ${set_dir}/setup.exe ${set_dir}/Language.dll
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${set_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:setup> ${set_dir}/setup.exe
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/Language.dll ${set_dir}/Language.dll
+  DEPENDS setup Language ${CMAKE_BINARY_DIR}/Language.dll
+  COMMENT "Sample set: setup.exe and Language.dll"
+  VERBATIM)
+
+add_custom_target(sample ALL
+  DEPENDS ${set_dir}/setup.pak ${set_dir}/setup.exe ${set_dir}/Language.dll ${copied})

@@ -10,11 +10,11 @@ szDir=<ProgramFilesDir>\Kalendáø svátkù
 szDirReg=
 InformationTxt=readme.txt
 SoftwareLicenseTxt=licence.txt
-WelcomeImage=
-GroundImage=
+WelcomeImage=uvod.jpg
+GroundImage=pozadi.jpg
 ScreenType=1
-GroundType=2
-ViewType=1
+GroundType=8
+ViewType=4
 Color1R=0
 Color1G=0
 Color1B=160
@@ -26,7 +26,7 @@ LangInit=1
 Restart=0
 
 [Dialogs]
-Welcome_Image=0
+Welcome_Image=1
 Welcome_Messages=1
 Software_License_Agreement=1
 Readme_Information=1
@@ -44,7 +44,7 @@ Items=8
 Item1Name=Program
 Item1szDir=<InstallDir>
 Item1InfoLine=Kalendáø a seznam jmen (nutné)
-Item1FilesCount=2
+Item1FilesCount=3
 Item1InstMust=1
 Item1InstInit=1
 Item1Type=0
@@ -57,7 +57,7 @@ Item2InstInit=1
 Item2Type=0
 Item3Name=Pøíklady
 Item3szDir=<InstallDir>\Pøíklady
-Item3InfoLine=Ukázkové seznamy blízkých
+Item3InfoLine=Ukázkové seznamy blízkých (soubory .svatky)
 Item3FilesCount=2
 Item3InstMust=0
 Item3InstInit=0
@@ -146,31 +146,33 @@ Reg1ValueDataType=1
 
 [Program Manager]
 GroupName=<AppTitle>
-Items=3
+Items=4
 Item1Name=Kalendáø svátkù
-Item1Path=<WinDir>\notepad.exe "<InstallDir>\svatky.txt"
+Item1Path="<InstallDir>\Svatky.exe"
 Item2Name=Pøíruèka
 Item2Path=<WinDir>\notepad.exe "<InstallDir>\Dokumentace\Pøíruèka.txt"
 Item3Name=Odinstalace
 Item3Path=<WinDir>\notepad.exe "<InstallDir>\odinstalace.txt"
+Item4Name=Seznam jmen
+Item4Path=<WinDir>\notepad.exe "<InstallDir>\svatky.txt"
 
 [ShortCuts]
 Items=1
 Item1Name=Kalendáø svátkù
 Item1Path=<SHDesktop>
-Item1Arguments="<InstallDir>\svatky.txt"
-Item1FileName=<WinDir>\notepad.exe
+Item1Arguments=
+Item1FileName=<InstallDir>\Svatky.exe
 
 [Associate]
 Items=1
-Item1Ext=.svk
+Item1Ext=.svatky
 Item1Key=KalendarSvatku.Seznam
-Item1Desc=Seznam svátkù
-Item1Icon=<WinDir>\notepad.exe,0
-Item1Prg=<WinDir>\notepad.exe "%1"
+Item1Desc=Seznam svátkù blízkých
+Item1Icon=<InstallDir>\Svatky.exe,0
+Item1Prg="<InstallDir>\Svatky.exe" "%1"
 
 [Last Running]
 Runs=1
-Run1CmdLine=<WinDir>\notepad.exe "<InstallDir>\svatky.txt"
+Run1CmdLine="<InstallDir>\Svatky.exe"
 Run1CmdShow=1
-Run1Wait=0
+Run1Wait=1

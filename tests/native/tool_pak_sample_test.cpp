@@ -1,9 +1,11 @@
 // The sample installation set: its manifest packs, and the package agrees with the
 // script's [Sections] (one package section an item, same types and file counts), as
-// setup's start-up check requires.
+// setup's start-up check requires. The build packs a staged copy of samples/ with the built
+// program at program/Svatky.exe; so does this test, with a stand-in for the program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -48,9 +50,12 @@ TEST(PakSample, PackageMatchesTheScript) {
   if (source == nullptr) GTEST_SKIP() << "PARVANE_SOURCE is not set";
   const std::string samples = std::string(source) + "/samples";
   ScratchDir dir;
+  const std::string stage = dir / "stage";
+  std::filesystem::copy(samples, stage, std::filesystem::copy_options::recursive);
+  WriteFile(stage + "/program/Svatky.exe", Bytes{'M', 'Z'});
 
   Manifest manifest;
-  ToolStatus s = LoadManifest(samples + "/setup.manifest", manifest);
+  ToolStatus s = LoadManifest(stage + "/setup.manifest", manifest);
   ASSERT_TRUE(s.ok) << s.message;
   const std::string pkg = dir / "setup.pak";
   ASSERT_TRUE((s = WritePackage(manifest, pkg, nullptr)).ok) << s.message;
