@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # Installation speed: installs two packages under wine64 with setup's own file installation
-# and compares each with `cp -r` of the same tree on this machine, in one run.
+# and with the whole program, and compares each with `cp -r` of the same tree on this
+# machine, in one run.
 #   large: 2,000 files, 200 MiB in all (half incompressible, half text), 20 sections
 #   small: 20,000 files of 200 to 2,000 bytes, 200 sections
 # Goals: large within 3x the copy's time, small within 10x.
 #
 # The wine time is measured inside the driver (install_bench_driver.exe, around the
-# installation alone); wine's own start is shown separately. As a reference for what file
-# creation alone costs under wine, the driver also copies the same tree with the platform's
-# CopyFileA ("wine copy s"). Files are hot in the page
-# cache for both sides: the trees are read right before the copy, the package right before
-# the installation.
+# installation alone, no window shown: "install s"); wine's own start is shown separately.
+# The whole program, setup.exe, installs the same package from an installation set whose
+# wizard shows only the pages that are always on; bench/install_bench_setup.py walks it and
+# times setup from the click that starts the copy to its end, once with the progress panel
+# ("setup s") and once with the script's Progress_Indicator off ("no panel s"). As a
+# reference for what file creation alone costs under wine, the driver also copies the same
+# tree with the platform's CopyFileA ("wine copy s"). Files are hot in the page cache for
+# every side: the trees are read right before the copy, the package right before each
+# installation.
 #
-# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh   (needs the native and win64 builds)
+# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh   (builds the tools and win64 parts)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=${PARVANE_BUILD:-build}
 work="$root/$out/install-bench"
 
-cmake --build "$out/native" --target parvane >/dev/null
-cmake --build "$out/win64" --target install_bench_driver >/dev/null
+scripts/build tools >/dev/null
+cmake --build "$out/win64" --target install_bench_driver setup Language wdrive >/dev/null
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -37,8 +42,12 @@ def text(n):
     return bytes(out[:n])
 def tree(name, folders, per_folder, size_of):
     lines = ["version 2.0.0"]
+    sections = []
     for d in range(folders):
         lines.append("section type=0 must=1 init=1")
+        sections += ["Item%dName=d%03d" % (d + 1, d), "Item%dszDir=<InstallDir>\\s%d" % (d + 1, d),
+                     "Item%dFilesCount=%d" % (d + 1, per_folder), "Item%dInstMust=1" % (d + 1),
+                     "Item%dInstInit=1" % (d + 1), "Item%dType=0" % (d + 1)]
         path = os.path.join(work, name, "d%03d" % d)
         os.makedirs(path)
         for i in range(per_folder):
@@ -50,12 +59,34 @@ def tree(name, folders, per_folder, size_of):
             lines.append("file %s" % f)
     with open(os.path.join(work, name + ".manifest"), "w") as fh:
         fh.write("\n".join(lines) + "\n")
+    # setup's scripts for the whole-program runs, with and without the progress panel: only
+    # the pages that are always on, each run into a folder of its own.
+    dest = "Z:" + os.path.join(work, name + "-setup-inst").replace("/", "\\")
+    for panel in (1, 0):
+        script = ["[Parvane]", "Title=Bench", "AppName=Bench", "Company=Parvane", "Version=1.0",
+                  "szDir=%s%d" % (dest, panel), "ScreenType=1", "GroundType=0", "LangInit=1",
+                  "[Dialogs]"]
+        script += ["%s=0" % k for k in ("Welcome_Image", "Welcome_Messages",
+                   "Software_License_Agreement", "Readme_Information",
+                   "Choose_BDE_Destination_Location", "Setup_Type", "Custom_Setup",
+                   "Select_Program_Folder", "Setup_Complete")]
+        script += ["Choose_Destination_Location=1", "Start_Copying_Files=1",
+                   "Progress_Indicator=%d" % panel, "[Sections]", "Items=%d" % folders] + sections
+        with open(os.path.join(work, "%s-panel%d.iss" % (name, panel)), "wb") as fh:
+            fh.write(("\r\n".join(script) + "\r\n").encode("cp1250"))
 tree("large", 20, 100, lambda i: 200 * 1024 * 1024 // 2000)
 tree("small", 200, 100, lambda i: rnd.randint(200, 2000))
 PY
 
 for set in large small; do
-  "$out/native/parvane" pak create "$work/$set.manifest" "$work/$set.pak" >/dev/null
+  "$out/tools/parvane" pak create "$work/$set.manifest" "$work/$set.pak" >/dev/null
+  for panel in 1 0; do
+    s="$work/$set-set$panel"
+    mkdir -p "$s"
+    cp "$out/win64/setup.exe" "$out/win64/Language.dll" "$s/"
+    cp "$work/$set-panel$panel.iss" "$s/setup.iss"
+    ln -s "$work/$set.pak" "$s/setup.pak"
+  done
 done
 
 # A private X server unless one is given.
@@ -78,7 +109,8 @@ diff() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 t0=$(now); scripts/wine-run "$driver" >/dev/null 2>&1 || true; t1=$(now)
 wine_start=$(diff "$t1" "$t0")
 
-printf "%-6s %7s %5s %9s %10s %12s %12s %7s %5s\n" set files MiB "cp -r s" "install s" "with wine s" "wine copy s" ratio goal
+printf "%-6s %7s %5s %9s %10s %12s %12s %9s %11s %7s %5s\n" set files MiB "cp -r s" "install s" \
+  "with wine s" "wine copy s" "setup s" "no panel s" ratio goal
 for set in large small; do
   src="$work/$set"
   files=$(find "$src" -type f | wc -l)
@@ -102,9 +134,26 @@ for set in large small; do
   sync
   wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
   wcopy_s=$(echo "$wcopy" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
+  # The whole program, with the progress panel (set1) and without it (set0).
+  for panel in 1 0; do
+    cat "$work/$set.pak" >/dev/null
+    sync
+    line=$(python3 bench/install_bench_setup.py "$work/$set-set$panel" | tr -d "\r")
+    setup_s[$panel]=$(echo "$line" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
+    [ -n "${setup_s[$panel]}" ] || { echo "setup did not install the $set set: $line"; exit 1; }
+    for d in "$src"/*; do
+      s=$(basename "$d"); n=$((10#${s#d}))
+      cmp -s <(cat "$d"/*) <(cat "$work/$set-setup-inst$panel/s$n"/*) ||
+        { echo "MISMATCH in $set/$s after setup"; exit 1; }
+    done
+    rm -rf "$work/$set-setup-inst$panel"
+  done
   ratio=$(awk -v a="$inst_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
   goal=$([ $set = large ] && echo 3 || echo 10)
-  printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %7.2f %5s\n" $set "$files" "$mib" "$cp_s" "$inst_s" "$wall_s" "$wcopy_s" "$ratio" "${goal}x"
+  printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %9.3f %11.3f %7.2f %5s\n" $set "$files" "$mib" \
+    "$cp_s" "$inst_s" "$wall_s" "$wcopy_s" "${setup_s[1]}" "${setup_s[0]}" "$ratio" "${goal}x"
   rm -rf "$work/$set-copy" "$work/$set-wcopy"
 done
 echo "wine start alone: ${wine_start} s; ratio = install s / cp -r s"
+echo "setup s: setup.exe with its progress panel, from the click that starts the copy to its end;"
+echo "no panel s: the same with Progress_Indicator off"
