@@ -109,6 +109,7 @@ diff() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 t0=$(now); scripts/wine-run "$driver" >/dev/null 2>&1 || true; t1=$(now)
 wine_start=$(diff "$t1" "$t0")
 
+failures=()
 printf "%-6s %7s %5s %9s %10s %12s %12s %9s %11s %7s %5s\n" set files MiB "cp -r s" "install s" \
   "with wine s" "wine copy s" "setup s" "no panel s" ratio goal
 for set in large small; do
@@ -138,9 +139,13 @@ for set in large small; do
   for panel in 1 0; do
     cat "$work/$set.pak" >/dev/null
     sync
-    line=$(python3 bench/install_bench_setup.py "$work/$set-set$panel" | tr -d "\r")
-    setup_s[$panel]=$(echo "$line" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
-    [ -n "${setup_s[$panel]}" ] || { echo "setup did not install the $set set: $line"; exit 1; }
+    line=$(python3 bench/install_bench_setup.py "$work/$set-set$panel" 2>&1 | tr -d "\r") || true
+    setup_s[$panel]=$(echo "$line" | sed -n 's/^installed in \([0-9.]*\) s$/\1/p')
+    if [ -z "${setup_s[$panel]}" ]; then
+      setup_s[$panel]=failed
+      failures+=("setup.exe, $set set, panel $panel: $line")
+      continue
+    fi
     for d in "$src"/*; do
       s=$(basename "$d"); n=$((10#${s#d}))
       cmp -s <(cat "$d"/*) <(cat "$work/$set-setup-inst$panel/s$n"/*) ||
@@ -150,10 +155,14 @@ for set in large small; do
   done
   ratio=$(awk -v a="$inst_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
   goal=$([ $set = large ] && echo 3 || echo 10)
-  printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %9.3f %11.3f %7.2f %5s\n" $set "$files" "$mib" \
+  printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %9s %11s %7.2f %5s\n" $set "$files" "$mib" \
     "$cp_s" "$inst_s" "$wall_s" "$wcopy_s" "${setup_s[1]}" "${setup_s[0]}" "$ratio" "${goal}x"
   rm -rf "$work/$set-copy" "$work/$set-wcopy"
 done
 echo "wine start alone: ${wine_start} s; ratio = install s / cp -r s"
 echo "setup s: setup.exe with its progress panel, from the click that starts the copy to its end;"
 echo "no panel s: the same with Progress_Indicator off"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failures[@]}"
+  exit 1
+fi

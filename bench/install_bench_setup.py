@@ -19,7 +19,7 @@ def main():
     folder = Path(sys.argv[1]).resolve()
     try:
         proc = wdrive.start(folder / "setup.exe", cwd=folder)
-        window = wdrive.wait_window(cls="TSetInstall", timeout=600)
+        window = wdrive.wait_window(cls="TSetInstall", timeout=180)
         wh.wait_page(window, 70, timeout=120)
         wh.press(window, wh.NEXT, 115)
         wh.press(window, wh.NEXT, 120)
