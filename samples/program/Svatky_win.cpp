@@ -71,31 +71,35 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Fills the list: the people of the document, or the coming week's name days.
-void FillList(TWindow& w, const TDate& today) {
-  HWND list = GetDlgItem(w.Handle, kListId);
-  std::string heading = "Svátky příštího týdne:";
-  if (!w.Document.empty()) {
-    std::string text;
-    if (!ReadWholeFile(w.Document, text)) {
-      const std::string message = "Seznam „" + w.Document + "“ nelze otevřít.";
-      MessageBoxA(w.Handle, message.c_str(), kTitle, MB_OK | MB_ICONERROR);
-    } else {
-      const TDocument doc = ParseDocument(text);
-      if (doc.BadLine != 0) {
-        const std::string message = "Seznam „" + w.Document + "“ má na řádku " +
-                                    std::to_string(doc.BadLine) +
-                                    " datum, které v kalendáři není. Řádek je vynechán.";
-        MessageBoxA(w.Handle, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
-      }
-      heading = "Svátky ze seznamu " + BaseName(w.Document) + ":";
-      for (const TPerson& p : SortedBySoonest(doc.People, today)) {
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PersonLine(p, today).c_str()));
-      }
-      SetWindowTextA(GetDlgItem(w.Handle, kHeadingId), heading.c_str());
-      return;
-    }
+// Fills the list with the people of the document, by how soon their name day comes; false
+// when the document cannot be read (the user has been told).
+bool ShowDocument(TWindow& w, const TDate& today) {
+  std::string text;
+  if (!ReadWholeFile(w.Document, text)) {
+    const std::string message = "Seznam „" + w.Document + "“ nelze otevřít.";
+    MessageBoxA(w.Handle, message.c_str(), kTitle, MB_OK | MB_ICONERROR);
+    return false;
   }
+  const TDocument doc = ParseDocument(text);
+  if (doc.BadLine != 0) {
+    const std::string message = "Seznam „" + w.Document + "“ má na řádku " +
+                                std::to_string(doc.BadLine) +
+                                " datum, které v kalendáři není. Řádky s takovým datem jsou "
+                                "vynechány.";
+    MessageBoxA(w.Handle, message.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+  }
+  HWND list = GetDlgItem(w.Handle, kListId);
+  for (const TPerson& p : SortedBySoonest(doc.People, today)) {
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PersonLine(p, today).c_str()));
+  }
+  const std::string heading = "Svátky ze seznamu " + BaseName(w.Document) + ":";
+  SetWindowTextA(GetDlgItem(w.Handle, kHeadingId), heading.c_str());
+  return true;
+}
+
+// Fills the list with the name days of the coming week.
+void ShowWeek(TWindow& w, const TDate& today) {
+  HWND list = GetDlgItem(w.Handle, kListId);
   TDate day = today;
   for (int i = 1; i <= 7; ++i) {
     day = NextDay(day);
@@ -104,7 +108,7 @@ void FillList(TWindow& w, const TDate& today) {
                              (*entry.Names ? entry.Names : entry.Holiday);
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
   }
-  SetWindowTextA(GetDlgItem(w.Handle, kHeadingId), heading.c_str());
+  SetWindowTextA(GetDlgItem(w.Handle, kHeadingId), "Svátky příštího týdne:");
 }
 
 void FormCreate(TWindow& w) {
@@ -127,7 +131,7 @@ void FormCreate(TWindow& w) {
              400, 150, w.Font);
   AddControl(w, "BUTTON", "&Zavřít", WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL, 316, 296, 100, 26,
              w.Font);
-  FillList(w, today);
+  if (w.Document.empty() || !ShowDocument(w, today)) ShowWeek(w, today);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
