@@ -425,3 +425,48 @@ def test_silver_when_nothing_else_is_painted(workdir, name, main):
                          f"setup-ground-{name.replace(' ', '-')}")
     for x, y in [(5, 5), (1000, 20), (5, 760), (1000, 760)]:
         assert at(x, y) == SILVER, (x, y)
+
+
+# ---- what the main window prepares the wizard with ----
+
+@pytest.mark.parametrize("name,welcome,licence,information,group_items,walk", [
+    ("everything there", "good", True, True, 1, [10, 30, 40, 70, 110, 115, 120]),
+    ("nothing there", "missing", False, False, 0, [70, 115, 120]),
+    ("damaged welcome picture", "damaged", True, False, 1, [30, 70, 110, 115, 120]),
+    ("no welcome picture named", None, False, True, 0, [40, 70, 115, 120]),
+])
+def test_the_files_beside_setup_decide_the_wizard_pages(workdir, name, welcome, licence, information,
+                                                        group_items, walk):
+    """Page 10 shows only with a welcome picture that loads, pages 30 and 40 only with their
+    text files, page 110 only with program-group items, whatever the script's switches say."""
+    folder = workdir / "set"
+    folder.mkdir()
+    main = ""
+    if welcome is not None:
+        main += "WelcomeImage=welcome.jpg\n"
+        if welcome != "missing":
+            picture = quadrants(folder / "welcome.jpg", 96, 64)
+            if welcome == "damaged":
+                picture.write_bytes(picture.read_bytes()[:200])
+    main += "SoftwareLicenseTxt=licence.txt\nInformationTxt=readme.txt\n"
+    if licence:
+        (folder / "licence.txt").write_bytes(b"Licence\r\nline two")
+    if information:
+        (folder / "readme.txt").write_bytes(b"Read me")
+    extra = "[Program Manager]\nGroupName=<AppTitle>\n" + (
+        "Items=1\nItem1Name=Alpha\nItem1Path=<InstallDir>\\a.txt\n" if group_items else "Items=0\n")
+    exe = make_set(folder, workdir / "Target", [("Program", 0, True, True, "<InstallDir>", FILES)],
+                   pages=(10, 30, 40, 110), main=main, extra=extra)
+    proc, window, w = start(exe)
+    wh.wait_page(w, walk[0])
+    if walk[0] == 10:
+        # The picture is stretched over Image1 (453 x 261 at 7, 7 of the window's client area).
+        at = screen_pixels(f"setup-welcome-{name.replace(' ', '-')}")
+        ox, oy = wh.client_origin(w.title, 469, 312)
+        for (x, y), colour in [((20, 20), RED), ((440, 20), BLUE), ((20, 255), GREEN_Q), ((440, 255), YELLOW)]:
+            assert near(at(ox + x, oy + y), colour), ((x, y), at(ox + x, oy + y))
+    for page in walk[1:]:
+        wh.press(w, wh.NEXT, page)
+    w.click(id=wh.CANCEL)
+    assert wdrive.wait_exit(proc, timeout=60) == 0
+    assert not (workdir / "Target").exists()
