@@ -12,6 +12,7 @@
 #include "setup/package/PackageDrive_win.h"
 #include "setup/script/Macros.h"
 #include "setup/system/Installation_win.h"
+#include "setup/system/ProgramGroup_win.h"
 #include "setup/system/Restart_win.h"
 #include "setup/ui/LanguageLibrary_win.h"
 #include "setup/ui/Painting.h"
@@ -182,22 +183,6 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
   }
   lines = SplitLines(text);
   return true;
-}
-
-// The existing program groups: the sub-folders of the shell's "PROGRAMS" folder whose
-// attributes are exactly the folder attribute and whose names do not begin with ".".
-std::vector<std::string> ExistingGroups() {
-  std::vector<std::string> names;
-  const std::string folder = ShellFolder("PROGRAMS");
-  if (folder.empty()) return names;
-  WIN32_FIND_DATAA data;
-  TFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
-  if (!find) return names;
-  do {
-    if (data.dwFileAttributes == FILE_ATTRIBUTE_DIRECTORY && data.cFileName[0] != '.')
-      names.push_back(data.cFileName);
-  } while (FindNextFileA(find.Get(), &data));
-  return names;
 }
 
 // Where a maximised window of this style lies: the work area, with the sizing frame
@@ -480,7 +465,9 @@ void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
   }
   w.Edit2->SetText(ExpandMacros(setup.Groups.GroupName()));  // its change handler passes it on
   setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
-  for (const std::string& name : ExistingGroups()) w.ListBox1->Add(name);
+  std::vector<std::string> groups;  // the existing program groups; the list box sorts them
+  ListProgramFolders(groups);
+  for (const std::string& name : groups) w.ListBox1->Add(name);
   if (setup.Pages[kPageComplete]) {
     w.RB6->SetChecked(p.Restart);
     w.RB7->SetChecked(!p.Restart);
