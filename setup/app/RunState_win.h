@@ -26,7 +26,7 @@ struct TRunState {
   // whole run; freed when the main window is destroyed.
   std::unique_ptr<TSetup> Setup;
   bool BDEPresent = false;           // the database engine's registry key exists
-  uint8_t WizardResult = 0;          // 0 cancelled, 1 start copying
+  uint8_t WizardResult = 0;          // 0 cancelled, 1 start copying, 2 restart, 3 finish
   HWND MainWindowHandle = nullptr;   // receives WM_PROGRESS and WM_CONFLICT
   TCopyProgress CopyProgress;        // what WM_PROGRESS shows
   TVersionConflict VersionConflict;  // the file WM_CONFLICT asks about

@@ -53,8 +53,9 @@ def test_setup_start_up_loads_no_planted_dll(workdir, build):
                                installset.package(sections))
     env = plant(workdir, build)
     proc = wdrive.start(exe, cwd=workdir, env=env)
-    main = wdrive.wait_window(cls="TInstall", timeout=60)
-    main.close()
+    wdrive.wait_window(cls="TInstall", timeout=60)
+    wizard = wdrive.wait_window(cls="TSetInstall", timeout=60)
+    wizard.click(id=103)  # Cancel
     assert wdrive.wait_exit(proc) == 0
     assert loaded(workdir) == []
 

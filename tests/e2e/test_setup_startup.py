@@ -98,7 +98,8 @@ def test_consistent_set_opens_the_main_window(workdir, setup_exe):
                                installset.package(PAK_SECTIONS))
     proc = wdrive.start(exe, cwd=workdir)
     main = wdrive.wait_window(cls="TInstall", timeout=60)
-    assert main.title == "Parvane Test"
+    assert main.title == "Parvane 2.0"
+    wizard = wdrive.wait_window(cls="TSetInstall", timeout=60)
     wdrive.screenshot("setup-main-window")
-    main.close()
+    wizard.click(id=103)  # Cancel: the program ends without touching anything
     assert wdrive.wait_exit(proc) == 0
