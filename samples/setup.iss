@@ -22,7 +22,7 @@ Color2R=0
 Color2G=0
 Color2B=32
 ViewTitle=1
-LangInit=1
+LangInit=2
 Restart=0
 
 [Dialogs]
@@ -148,13 +148,13 @@ Reg1ValueDataType=1
 GroupName=<AppTitle>
 Items=4
 Item1Name=Kalendáø svátkù
-Item1Path="<InstallDir>\Svatky.exe"
+Item1Path=<InstallDir>\Svatky.exe
 Item2Name=Pøíruèka
-Item2Path=<WinDir>\notepad.exe "<InstallDir>\Dokumentace\Pøíruèka.txt"
+Item2Path=<InstallDir>\Dokumentace\Pøíruèka.txt
 Item3Name=Odinstalace
-Item3Path=<WinDir>\notepad.exe "<InstallDir>\odinstalace.txt"
+Item3Path=<InstallDir>\odinstalace.txt
 Item4Name=Seznam jmen
-Item4Path=<WinDir>\notepad.exe "<InstallDir>\svatky.txt"
+Item4Path=<InstallDir>\svatky.txt
 
 [ShortCuts]
 Items=1
@@ -169,10 +169,12 @@ Item1Ext=.svatky
 Item1Key=KalendarSvatku.Seznam
 Item1Desc=Seznam svátkù blízkých
 Item1Icon=<InstallDir>\Svatky.exe,0
-Item1Prg="<InstallDir>\Svatky.exe" "%1"
+Item1Prg=<InstallDir>\Svatky.exe
 
 [Last Running]
+; A value loses one pair of enclosing quotes when it is read; the inner pair keeps the
+; spaces of the program's folder inside its name.
 Runs=1
-Run1CmdLine="<InstallDir>\Svatky.exe"
+Run1CmdLine=""<InstallDir>\Svatky.exe""
 Run1CmdShow=1
 Run1Wait=1

@@ -24,7 +24,7 @@ enum : int {
 
 const char kClassName[] = "TSvatky";
 const char kTitle[] = "Kalendář svátků";
-const int kWidth = 440, kHeight = 360;
+const int kClientWidth = 432, kClientHeight = 336;
 
 struct TWindow {
   HWND Handle = nullptr;
@@ -177,14 +177,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.lpszClassName = kClassName;
   if (!RegisterClassA(&wc)) return 1;
 
-  RECT r = {0, 0, kWidth, kHeight - 24};
+  RECT r = {0, 0, kClientWidth, kClientHeight};
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   AdjustWindowRect(&r, style, FALSE);
   std::string title = kTitle;
   if (!window.Document.empty()) title = BaseName(window.Document) + " - " + title;
-  HWND hwnd = CreateWindowExA(0, kClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance,
-                              &window);
+  // Centred across the screen, a little above the middle.
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
+  HWND hwnd = CreateWindowExA(0, kClassName, title.c_str(), style, x > 0 ? x : 0, y > 0 ? y : 0,
+                              width, height, nullptr, nullptr, instance, &window);
   if (!hwnd) return 1;
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
