@@ -1,8 +1,8 @@
 """scripts/demo-walk's report: it finds the installed product, the shortcuts and the uninstall
 log through the wine prefix's drives, and fails the demo when one of them is missing."""
 import importlib.machinery
-import importlib.util
 import os
+import types
 from pathlib import Path
 
 import pytest
@@ -11,10 +11,9 @@ SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "demo-walk"
 
 
 def load():
-    loader = importlib.machinery.SourceFileLoader("demo_walk", str(SCRIPT))
-    spec = importlib.util.spec_from_loader("demo_walk", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    module = types.ModuleType("demo_walk")
+    module.__file__ = str(SCRIPT)
+    importlib.machinery.SourceFileLoader("demo_walk", str(SCRIPT)).exec_module(module)
     return module
 
 
