@@ -32,7 +32,7 @@ constexpr UINT_PTR kBarTimer = 1;
 constexpr int kBarFrame = 2;                       // outer and inner frame, 1 pixel each
 constexpr COLORREF kBlue = RGB(0, 0, 192);
 constexpr char kAboutLine[] = "Samorozbaľovací archív Parvane";
-constexpr char kLinkText[] = "www.parvane.example";
+constexpr char kLinkText[] = "parvane.example";
 
 struct Bar {
   int width = 0;
