@@ -1,9 +1,11 @@
-// Overwrite question (resource 106) and password dialog (resource 125).
+// Overwrite question (resource 106) and password dialog (resource 125). Asked for the worker
+// thread, they are shown on the main dialog's thread while the worker waits.
 #include "extractor/Dialogs_win.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/MainDialog_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
@@ -97,6 +99,11 @@ void FileInfoText(uint64_t size, const FILETIME& time, char* out, size_t out_siz
 
 OverwriteAnswer AskOverwrite(const ExistingFile& existing, const char* archive_name,
                              uint64_t new_size, const FILETIME& new_time) {
+  if (OffDialogThread()) {
+    OverwriteAnswer answer = OverwriteAnswer::kCancel;
+    RunOnDialogThread([&] { answer = AskOverwrite(existing, archive_name, new_size, new_time); });
+    return answer;
+  }
   uint32_t answers = g.answers.load();
   if (answers & kSkipExisting) return OverwriteAnswer::kSkip;
   bool is_protected = (existing.attributes &
@@ -132,6 +139,11 @@ OverwriteAnswer AskOverwrite(const ExistingFile& existing, const char* archive_n
 }
 
 PasswordAnswer AskPassword(const char* entry_name, char* password) {
+  if (OffDialogThread()) {
+    PasswordAnswer answer = PasswordAnswer::kCancel;
+    RunOnDialogThread([&] { answer = AskPassword(entry_name, password); });
+    return answer;
+  }
   char caption[320];
   DialogCaption(MessageText(kMsgPasswordCaption), caption, sizeof caption);
   PasswordData d{caption, entry_name, password};

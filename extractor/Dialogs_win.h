@@ -1,6 +1,6 @@
 // The per-file questions of the worker thread (overwrite, password) and the main dialog's
-// entry point. Each dialog is modal on the calling thread, owned by the main dialog when it
-// exists and otherwise centred on the screen with "title - caption".
+// entry point. Each dialog is owned by the main dialog when it exists (and then shown on its
+// thread) and otherwise centred on the screen with "title - caption".
 #pragma once
 
 #include <windows.h>

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "extractor/Dialogs_win.h"
+#include "extractor/FreeSpace_win.h"
+#include "extractor/MainDialog_win.h"
 #include "extractor/Output_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
@@ -22,12 +24,10 @@
 namespace sfx {
 namespace {
 
-constexpr UINT kMsgProgress = 0x8001;   // to the progress control: bytes done
-constexpr UINT kMsgFileName = 0x8002;   // to the main dialog: the entry's name
 constexpr size_t kCopyPiece = 16384;
 
 char password[256];
-HWND progress_control = nullptr;        // set by the main dialog when it exists
+uint64_t worker_done = 0;               // progress the worker has reported so far
 
 struct EntryRun {
   const CdEntry* entry;
@@ -41,8 +41,8 @@ struct EntryRun {
 };
 
 void Progress(size_t bytes) {
-  if (g.main_dialog && progress_control)
-    SendMessageA(progress_control, kMsgProgress, static_cast<WPARAM>(bytes), 0);
+  worker_done += bytes;
+  PostProgress(bytes);
 }
 
 // The name shown for an entry whose name is too long: its last 100 characters.
@@ -129,9 +129,11 @@ bool Inflated(EntryRun& run, Inflater& inflater) {
     case InflateStatus::kOk:
       return true;
     case InflateStatus::kInputAborted:
+      // A cancel while decoding: nothing to report.
+      if (!run.ran_out) return false;
       // The stream ran past the entry's data: damaged data, not a cancel. The flag the
       // decoder set is taken back; the user's answer to the report decides.
-      if (run.ran_out && !aborted_before) g.abort.store(0);
+      if (!aborted_before) g.abort.store(0);
       ReportFile(kMsgBadData, 0, run.name, kSkipData);
       return false;
     case InflateStatus::kBadData:
@@ -203,6 +205,7 @@ bool ExtractData(const CdEntry& e, EntryRun& run, Inflater& inflater) {
 
 int Extract() {
   password[0] = '\0';
+  worker_done = 0;
   SetCurrentDirectoryA(g.destination);
   AddBackslash(g.destination);
   const size_t prefix = std::strlen(g.destination);
@@ -251,7 +254,7 @@ int Extract() {
       continue;
     }
 
-    uint64_t done_before = g.progress_done;
+    uint64_t done_before = worker_done;
     FILETIME local, time;
     if (!DosDateTimeToFileTime(e.dos_date, e.dos_time, &local) || !LocalFileTimeToFileTime(&local, &time))
       GetSystemTimeAsFileTime(&time);
@@ -259,7 +262,7 @@ int Extract() {
     if (e.is_folder()) {
       if (name[0]) CreateFolders(g.destination, false);
     } else {
-      if (g.main_dialog) SendMessageA(g.main_dialog, kMsgFileName, 0, reinterpret_cast<LPARAM>(name));
+      ShowFileName(name);
       char archive_name[kMaxPath * 2];
       std::snprintf(archive_name, sizeof archive_name, "%s\\%s", g.own_path, name);
       if (CreateOutput(g.destination, e, time, archive_name)) {
@@ -279,14 +282,29 @@ int Extract() {
     }
     g.destination[prefix] = '\0';
     if (g.abort.load()) break;
-    if (g.main_dialog && progress_control) {
-      g.progress_done = done_before + e.uncompressed + 1;
-      InvalidateRect(progress_control, nullptr, FALSE);
-      UpdateWindow(progress_control);
-    }
+    worker_done = done_before + e.uncompressed + 1;
+    PostProgressDone(worker_done);
   }
   RemoveBackslash(g.destination);
   return (result || g.abort.load()) ? 1 : 0;
+}
+
+// A step of the start routine that cannot go on: back to the main dialog (with the archive
+// kept for another start), or without it the end of the run. `message`, when not 0, is
+// shown first in a warning box.
+int BackOrEnd(int message) {
+  if (g.main_dialog) {
+    if (message) {
+      ReportArgs a;
+      a.message = message;
+      a.no_skip = true;  // keeps the archive mapped
+      Report(a);
+    }
+    return 0;
+  }
+  if (message) ReportBox(message);
+  if (g.own_mapped) ReleaseArchive();
+  return 1;
 }
 
 }  // namespace
@@ -294,28 +312,23 @@ int Extract() {
 DWORD WINAPI WorkerThread(void*) {
   g.worker_running.store(true);
   int result = Extract();
-  if (g.main_dialog) EndDialog(g.main_dialog, result);
+  WorkerFinished(result);
   g.worker_running.store(false);
   return static_cast<DWORD>(result);
 }
 
 int StartRoutine() {
+  g.abort.store(0);
   char root[kMaxPath];
   PathRoot(g.destination, root);
-  if (GetFileAttributesA(root) == INVALID_FILE_ATTRIBUTES) {
-    ReportBox(kMsgBadRoot);
-    return 1;
-  }
+  if (GetFileAttributesA(root) == INVALID_FILE_ATTRIBUTES) return BackOrEnd(kMsgBadRoot);
   DWORD attributes = GetFileAttributesA(g.destination);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     char caption[320];
     std::snprintf(caption, sizeof caption, "%s", g.main_dialog ? MessageText(kMsgQuestion) : g.title);
     int answer = MessageBoxA(g.main_dialog, MessageText(kMsgCreateDest), caption,
                              MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
-    if (answer != IDYES || !CreateFolders(g.destination, true)) {
-      if (g.own_mapped) ReleaseArchive();
-      return 1;
-    }
+    if (answer != IDYES || !CreateFolders(g.destination, true)) return BackOrEnd(0);
   }
 
   if (g.mode == Mode::kVolume) {
@@ -337,6 +350,15 @@ int StartRoutine() {
   g.volume = g.eocd.this_disk + 1u;
   g.central = g.view + g.eocd.cd_offset;
 
+  switch (CheckFreeSpace()) {
+    case SpaceVerdict::kGo:
+      break;
+    case SpaceVerdict::kBack:
+      return 0;
+    case SpaceVerdict::kEnd:
+      return 1;
+  }
+
   if (g.header.flags & kFlagTempFolder) {
     char temp[kMaxPath];
     if (!GetTempFileNameA(g.destination, "SFX", 0, temp)) {
@@ -355,6 +377,7 @@ int StartRoutine() {
     g.remove_temp = (g.header.flags & kFlagDeleteTemp) != 0;
   }
 
+  EnterProgressState();
   g.abort.store(0);
   g.worker.Reset(CreateThread(nullptr, 0, WorkerThread, nullptr, 0, nullptr));
   if (!g.worker.Valid()) {

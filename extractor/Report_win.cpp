@@ -1,11 +1,12 @@
-// The error reporter and the error dialog. Runs on whichever thread reports: the dialog
-// and the box are modal there and owned by the main dialog when it exists.
+// The error reporter and the error dialog, owned by the main dialog when it exists. A report
+// of the worker thread is shown on the main dialog's thread while the worker waits.
 #include "extractor/Report_win.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/MainDialog_win.h"
 #include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/resource.h"
@@ -103,6 +104,10 @@ void MessageWithSystemText(int message, DWORD system_error, char* out, size_t si
 }
 
 void Report(const ReportArgs& a) {
+  if (OffDialogThread()) {
+    RunOnDialogThread([&a] { Report(a); });
+    return;
+  }
   if (a.retry) *a.retry = false;
   if (a.skip_class && (g.answers.load() & a.skip_class)) return;
 

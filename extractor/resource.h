@@ -1,7 +1,8 @@
-// Resource numbers of the extractor: dialogs, their controls and the icon.
+// Resource numbers of the extractor: dialogs, their controls, the icon and the cursor.
 #pragma once
 
 #define IDI_EXTRACTOR 500
+#define IDC_HAND_CURSOR 300  // the link label's hand
 
 #define IDD_MAIN 100
 #define IDD_OVERWRITE 106
@@ -21,7 +22,21 @@
 #define IDC_OLD_INFO 110
 #define IDC_WITH_LABEL 128   // "Súborom:"
 
-// Error and password dialogs.
+// Main dialog.
+#define IDC_FOLDER 101
+#define IDC_BROWSE 102
+#define IDC_FILE_TITLE 103   // "Súbor:"
+#define IDC_MAIN_ICON 104
+#define IDC_PROGRESS 105
+#define IDC_LINK 119
+#define IDC_FOLDER_LABEL 120
+#define IDC_DESCRIPTION 121
+#define IDC_ABOUT 122
+#define IDC_ABOUT_TEXT 123
+#define IDC_SEPARATOR 124
+#define IDC_ABOUT_LINE 126
+
+// Error and password dialogs; the main dialog's current file.
 #define IDC_FILE_NAME 116
 #define IDC_ERROR_TEXT 117
 #define IDC_PASSWORD 127

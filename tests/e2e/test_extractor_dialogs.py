@@ -246,7 +246,5 @@ def test_damaged_directory_is_reported_not_a_crash(workdir, damage):
         assert box.static_texts()[-1] == "Chyba v skomprimovaných dátach."
         box.click(id=1)
         assert wdrive.wait_exit(proc) == 1
-        if damage == "directory_signature":
-            assert sorted(p.name for p in out.iterdir()) == ["a.txt"]
-        else:
-            assert list(out.iterdir()) == []
+        # The whole directory is measured before anything is written.
+        assert list(out.iterdir()) == []

@@ -1,5 +1,5 @@
 """Start-up of the extractor: the help text, the header checks behind the image, the start-up
-question, a missing destination folder, the summary, the run that needs the main dialog, and
+question, a missing destination folder, the summary, the run that shows the main dialog, and
 DLLs planted beside the program (never loaded)."""
 import shutil
 import struct
@@ -140,14 +140,15 @@ def test_temp_option_is_the_destination(workdir, small_sfx):
 
 
 @pytest.mark.parametrize("options, args", [((), []), (("--silent",), ["-s"])])
-def test_run_needing_the_main_dialog_ends_with_a_message(workdir, small_sfx, options, args):
-    # Not silent, or silent but in safe mode: the main dialog is needed.
+def test_run_needing_the_main_dialog_shows_it(workdir, small_sfx, options, args):
+    # Not silent, or silent but in safe mode: the main dialog is shown; closing it unpacks
+    # nothing and ends with 1.
     exe = sx.wrap(small_sfx[1], workdir / "s.exe", *options)
     out = sx.fresh(workdir / "out")
     proc = sx.start(exe, out, args)
-    box = wdrive.wait_message_box(title=f"{sx.TITLE} - Chyba")
-    assert box_text(box).startswith("Nie je možné vytvoriť dialógové okno: ")
-    box.click(id=1)
+    dialog = wdrive.wait_window(title=sx.TITLE, pid=proc)
+    assert sx.labels(dialog)[101] == wdrive.unix_to_windows(out)
+    dialog.close()
     assert wdrive.wait_exit(proc) == 1
     assert list(out.iterdir()) == []
 

@@ -312,6 +312,11 @@ class Window:
     def close(self):
         _wdrive("close", self.handle)
 
+    def rect(self, id: int = None):
+        """(left, top, right, bottom) on the screen of the window, or of its control `id`."""
+        row = _wdrive("rect", self.handle, *(["--id", id] if id is not None else []))[0]
+        return tuple(int(v) for v in row)
+
     def wait_gone(self, timeout=20):
         _wdrive("gone", self.handle, "--timeout", int(timeout * 1000), timeout=timeout + 60)
 

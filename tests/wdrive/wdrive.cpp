@@ -27,6 +27,8 @@
 //   select HANDLE --id N INDEX       selects a list-box or combo-box line
 //   close HANDLE                     sends WM_CLOSE
 //   key HANDLE VK                    posts a key press (virtual-key code) to the window
+//   rect HANDLE [--id N]             the window's (or a control's) screen rectangle: left,
+//                                    top, right, bottom
 //   echo FIELD...                    answers its fields (a check of the protocol)
 //   quit                             ends the serving driver
 //
@@ -262,9 +264,27 @@ std::string ListBoxLine(HWND w, WPARAM i) {
   return line;
 }
 
+// An edit control's text: under wine the control keeps it in its own buffer, which another
+// process reads only through WM_GETTEXT (wide, like the list-box lines above).
+std::string EditText(HWND w) {
+  LRESULT len = SendMessageW(w, WM_GETTEXTLENGTH, 0, 0);
+  if (len <= 0) return std::string();
+  std::wstring wide(static_cast<size_t>(len) + 1, L'\0');
+  LRESULT got = SendMessageW(w, WM_GETTEXT, wide.size(), reinterpret_cast<LPARAM>(&wide[0]));
+  wide.resize(static_cast<size_t>(got > 0 && got < len ? got : (got > 0 ? len : 0)));
+  if (wide.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n,
+                        nullptr, nullptr);
+  return text;
+}
+
 BOOL CALLBACK ListChild(HWND w, LPARAM lp) {
   std::string cls = ClassName(w);
-  std::string text = WindowText(w);
+  std::string text = _stricmp(cls.c_str(), "Edit") == 0 ? EditText(w) : WindowText(w);
   std::string state;
   state += IsWindowVisible(w) ? 'v' : '-';
   state += IsWindowEnabled(w) ? 'e' : '-';
@@ -449,7 +469,8 @@ Answer Run(Driver& d, const Row& fields) {
   if (cmd == "wait") return Wait(d, args);
 
   static const char* const kWindowCommands[] = {"gone",     "texts", "close", "key",
-                                                "click",    "settext", "check", "select"};
+                                                "click",    "settext", "check", "select",
+                                                "rect"};
   bool known = false;
   for (const char* name : kWindowCommands) known = known || cmd == name;
   if (!known) return Fail("unknown command " + cmd);
@@ -469,6 +490,15 @@ Answer Run(Driver& d, const Row& fields) {
     Answer a;
     a.rows.push_back({"0", ClassName(w), "v", WindowText(w)});
     EnumChildWindows(w, ListChild, reinterpret_cast<LPARAM>(&a.rows));
+    return a;
+  }
+  if (cmd == "rect") {
+    HWND target = args.Option("--id") ? Control(w, args) : w;
+    RECT r;
+    if (!target || !GetWindowRect(target, &r)) return Fail("no such control");
+    Answer a;
+    a.rows.push_back({std::to_string(r.left), std::to_string(r.top), std::to_string(r.right),
+                      std::to_string(r.bottom)});
     return a;
   }
   if (cmd == "close") {

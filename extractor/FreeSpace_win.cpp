@@ -1,0 +1,120 @@
+// The free-space check. Windows 95/98/Me report at most 2 GB through the plain query; on
+// FAT32 drives there the VWIN32 device answers the extended query of the DOS interface.
+#include "extractor/FreeSpace_win.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
+#include "extractor/core/Messages.h"
+#include "extractor/core/SpaceNeed.h"
+
+namespace sfx {
+namespace {
+
+// Registers of a VWIN32 DOS call.
+struct DiocRegisters {
+  DWORD ebx, edx, ecx, eax, edi, esi, flags;
+};
+
+constexpr DWORD kVwin32DosDriveInfo = 6;
+constexpr DWORD kCarry = 1;
+
+// Windows 95 OSR2 and later: Int 21h function 7303h (Get_ExtFreeSpace) through VWIN32. Only
+// meaningful in a 32-bit process, where the buffers' addresses fit the registers.
+bool Fat32Space(const char* root, DiskSpace* space) {
+  char path[kMaxPath];
+  std::snprintf(path, sizeof path, "%s", root);
+  size_t n = std::strlen(path);
+  if (path[0] == '\\' && path[1] == '\\' && n > 2 && path[n - 1] == '\\') path[n - 1] = '\0';
+  Handle device(CreateFileA("\\\\.\\VWIN32", 0, 0, nullptr, 0, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!device.Valid()) return false;
+  uint8_t result[44];
+  std::memset(result, 0, sizeof result);
+  DiocRegisters r;
+  std::memset(&r, 0, sizeof r);
+  r.eax = 0x7303;
+  r.ecx = sizeof result;
+  r.edx = static_cast<DWORD>(reinterpret_cast<uintptr_t>(path));
+  r.edi = static_cast<DWORD>(reinterpret_cast<uintptr_t>(result));
+  r.flags = kCarry;
+  DWORD got = 0;
+  if (!DeviceIoControl(device.Get(), kVwin32DosDriveInfo, &r, sizeof r, &r, sizeof r, &got, nullptr) ||
+      (r.flags & kCarry))
+    return false;
+  auto at = [&result](int offset) {
+    return static_cast<uint64_t>(result[offset]) | static_cast<uint64_t>(result[offset + 1]) << 8 |
+           static_cast<uint64_t>(result[offset + 2]) << 16 | static_cast<uint64_t>(result[offset + 3]) << 24;
+  };
+  space->cluster = at(4) * at(8);
+  space->free = at(12) * space->cluster;
+  return true;
+}
+
+}  // namespace
+
+bool QueryDiskSpace(const char* root, DiskSpace* space, DWORD* error) {
+  *error = 0;
+  char file_system[32] = "";
+  if (!GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, file_system, sizeof file_system))
+    file_system[0] = '\0';
+  if (g.family == 0 && lstrcmpiA(file_system, "FAT32") == 0 && Fat32Space(root, space)) return true;
+
+  DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
+  if (!GetDiskFreeSpaceA(root, &sectors, &bytes, &free_clusters, &clusters)) {
+    *error = GetLastError();
+    return false;
+  }
+  space->cluster = static_cast<uint64_t>(sectors) * bytes;
+  space->free = static_cast<uint64_t>(free_clusters) * space->cluster;
+  // Where the system has it, the extended query knows large drives and the user's quota.
+  using ExQuery = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  FARPROC found = kernel ? GetProcAddress(kernel, "GetDiskFreeSpaceExA") : nullptr;
+  if (found) {
+    ExQuery query;
+    std::memcpy(&query, &found, sizeof query);
+    ULARGE_INTEGER available, total, total_free;
+    if (query(root, &available, &total, &total_free)) space->free = available.QuadPart;
+  }
+  return true;
+}
+
+SpaceVerdict CheckFreeSpace() {
+  char root[kMaxPath];
+  PathRoot(g.destination, root);
+  DiskSpace space;
+  DWORD error = 0;
+  if (!QueryDiskSpace(root, &space, &error)) {
+    ReportBox(kMsgFreeSpace, error);
+    return SpaceVerdict::kEnd;
+  }
+  SpaceNeed need;
+  if (!MeasureArchive(g.central, g.eocd.cd_size, g.eocd.entries, space.cluster, &need)) {
+    ReportBox(kMsgBadData);
+    return SpaceVerdict::kEnd;
+  }
+  g.progress_total = need.progress_total;
+  g.progress_done = 0;
+  if (need.required <= space.free) return SpaceVerdict::kGo;
+
+  char separator[8] = "";
+  if (!GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof separator))
+    separator[0] = '\0';
+  char required[kNumberText];
+  char free[kNumberText];
+  FormatThousands(need.required, separator, required);
+  FormatThousands(space.free, separator, free);
+  char text[1024];
+  std::snprintf(text, sizeof text, MessageText(kMsgFreeSpaceAsk), required, free,
+                g.main_dialog ? "" : MessageText(kMsgNoteSafe));
+  int answer = MessageBoxA(g.main_dialog, text, g.main_dialog ? MessageText(kMsgQuestion) : g.title,
+                           MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
+  if (answer == IDYES) return SpaceVerdict::kGo;
+  if (answer == IDNO && g.main_dialog) return SpaceVerdict::kBack;
+  if (g.own_mapped) ReleaseArchive();
+  return SpaceVerdict::kEnd;
+}
+
+}  // namespace sfx
