@@ -10,6 +10,7 @@
 
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/core/LittleEndian.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/Volumes.h"
 
@@ -84,8 +85,14 @@ int NextVolume() { return OpenVolume(g.volume + 1, false); }
 
 int LoadVolumeDirectory() {
   const uint32_t start = g.header.archive_start();
-  // The header's reader has made sure the record's fixed part lies in the file.
-  ReadEocd(g.own.base() + start, g.own.size - start, &g.eocd);
+  // The header's reader has made sure the record's fixed part lies in the file. Its signature
+  // tells a volume set's program file from a single archive started with -a.
+  const uint8_t* copy_at = g.own.base() + start;
+  if (Get32(copy_at) != kEocdSignature) {
+    ReportBox(kMsgBadData);
+    return 1;
+  }
+  ReadEocd(copy_at, g.own.size - start, &g.eocd);
   const uint32_t size = g.eocd.cd_size;
   HeapBlock block(HeapAlloc(g.heap, 0, size ? size : 1));
   if (!block.Valid()) {

@@ -202,3 +202,18 @@ def test_entry_split_across_volumes(workdir, case):
         box.click(text="OK")
     assert wdrive.wait_exit(proc) == 0
     sx.assert_same_tree(src, out)
+
+
+def test_single_archive_started_as_a_volume_set(workdir):
+    src = sx.fresh(workdir / "src")
+    (src / "a.txt").write_bytes(b"a")
+    archive = sx.info_zip(src, workdir / "a.zip", names=("a.txt",))
+    exe = sx.wrap(archive, workdir / "single.exe", "--silent")
+    out = sx.fresh(workdir / "out")
+    # -a asks for volume mode, but behind this header lies an archive, not an end record.
+    proc = sx.start(exe, out, ["-a", wdrive.unix_to_windows(archive)])
+    box = wdrive.wait_message_box(title=sx.caption(ERROR))
+    assert box.static_texts()[-1] == "Chyba v skomprimovaných dátach."
+    box.click(id=1)
+    assert wdrive.wait_exit(proc) == 1
+    assert list(out.iterdir()) == []
