@@ -16,6 +16,7 @@
 #include "extractor/Output_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/Volumes_win.h"
 #include "extractor/core/Crc32.h"
 #include "extractor/core/Inflate.h"
 #include "extractor/core/Messages.h"
@@ -32,8 +33,8 @@ uint64_t worker_done = 0;               // progress the worker has reported so f
 struct EntryRun {
   const CdEntry* entry;
   const char* name;          // relative path shown in reports
-  const uint8_t* data;       // first compressed byte (behind an encryption header)
-  uint32_t size;             // compressed bytes (without the encryption header)
+  const uint8_t* data;       // next compressed byte, in the current view
+  uint32_t size;             // compressed bytes still to read
   ZipCrypto keys;
   bool decrypt = false;
   Crc32 crc;
@@ -67,9 +68,40 @@ void ToAnsi(const CdEntry& e, char* name, size_t capacity) {
   }
 }
 
+// The entry's bytes that the current view still holds (all of them in a single archive,
+// whose entries were checked to lie whole in it).
+uint32_t InView(const EntryRun& run) {
+  uint32_t left = static_cast<uint32_t>(g.view + g.view_size - run.data);
+  return left < run.size ? left : run.size;
+}
+
+// The entry's data runs on at the start of the next volume. False when that volume was
+// refused (the abort flag is set; the prompt was the report).
+bool ContinueInNextVolume(EntryRun& run) {
+  if (NextVolume()) return false;
+  run.data = g.view;
+  return true;
+}
+
+// Takes `n` bytes of the entry into out, across volumes when the view ends first.
+bool TakeBytes(EntryRun& run, uint8_t* out, uint32_t n) {
+  while (n > 0) {
+    uint32_t here = InView(run);
+    if (here == 0) {
+      if (!ContinueInNextVolume(run)) return false;
+      continue;
+    }
+    if (here > n) here = n;
+    std::memcpy(out, run.data, here);
+    run.data += here;
+    run.size -= here;
+    out += here;
+    n -= here;
+  }
+  return true;
+}
+
 bool StoredCopy(EntryRun& run) {
-  const uint8_t* p = run.data;
-  uint32_t left = run.size;
   HeapBlock block;
   if (run.decrypt) {
     block.Reset(HeapAlloc(g.heap, 0, kCopyPiece));
@@ -80,11 +112,16 @@ bool StoredCopy(EntryRun& run) {
   }
   uint8_t* buffer = static_cast<uint8_t*>(block.Get());
   bool ok = true;
-  while (left > 0) {
-    size_t n = left < kCopyPiece ? left : kCopyPiece;
-    const uint8_t* piece = p;
+  while (run.size > 0) {
+    uint32_t here = InView(run);
+    if (here == 0) {
+      if (!ContinueInNextVolume(run)) return false;
+      continue;
+    }
+    size_t n = here < kCopyPiece ? here : kCopyPiece;
+    const uint8_t* piece = run.data;
     if (run.decrypt) {
-      run.keys.Decrypt(p, buffer, n);
+      run.keys.Decrypt(run.data, buffer, n);
       piece = buffer;
     }
     run.crc.Update(piece, n);
@@ -93,8 +130,8 @@ bool StoredCopy(EntryRun& run) {
       break;
     }
     Progress(n);
-    p += n;
-    left -= static_cast<uint32_t>(n);
+    run.data += n;
+    run.size -= static_cast<uint32_t>(n);
     if (g.abort.load()) {
       ok = false;
       break;
@@ -109,28 +146,38 @@ bool FlushInflated(void* context, const uint8_t* data, size_t count) {
   return WriteOutput(data, count);
 }
 
-bool NoMoreInput(void* context, const uint8_t**, const uint8_t**) {
-  static_cast<EntryRun*>(context)->ran_out = true;
-  return false;
+// The decoder wants more input than the current span: in volume mode the next volume's
+// whole view; a single archive has nothing more.
+bool NextInput(void* context, const uint8_t** next, const uint8_t** end) {
+  EntryRun* run = static_cast<EntryRun*>(context);
+  if (g.mode != Mode::kVolume) {
+    run->ran_out = true;
+    return false;
+  }
+  if (!ContinueInNextVolume(*run)) return false;
+  *next = g.view;
+  *end = g.view + g.view_size;
+  return true;
 }
 
 // Decodes a deflated entry; false when it did not complete (reported where needed).
 bool Inflated(EntryRun& run, Inflater& inflater) {
   InflateIo io;
   io.context = &run;
-  io.next_input = NoMoreInput;
+  io.next_input = NextInput;
   io.flush = FlushInflated;
   inflater.Crc().Reset();
   int aborted_before = g.abort.load();
-  InflateStatus s = inflater.Inflate(run.data, run.data + run.size, io,
+  InflateStatus s = inflater.Inflate(run.data, run.data + InView(run), io,
                                      run.decrypt ? &run.keys : nullptr, &g.abort);
   run.crc = inflater.Crc();
   switch (s) {
     case InflateStatus::kOk:
       return true;
     case InflateStatus::kInputAborted:
-      // A cancel while decoding: nothing to report.
-      if (!run.ran_out) return false;
+      // A cancel while decoding, or in volume mode a refused volume: the extraction stops
+      // without a report of its own.
+      if (g.mode == Mode::kVolume || !run.ran_out) return false;
       // The stream ran past the entry's data: damaged data, not a cancel. The flag the
       // decoder set is taken back; the user's answer to the report decides.
       if (!aborted_before) g.abort.store(0);
@@ -168,8 +215,12 @@ bool CheckPassword(EntryRun& run, const uint8_t* header, uint8_t check_byte) {
 
 // Extracts one file entry into g.output; true when it is complete.
 bool ExtractData(const CdEntry& e, EntryRun& run, Inflater& inflater) {
+  const bool volumes = g.mode == Mode::kVolume;
+  // An entry that starts on another volume: that volume is opened (a refusal stops all).
+  if (volumes && (!g.volume_open || e.disk + 1u != g.volume) && OpenVolume(e.disk + 1u, false)) return false;
   EntryData where;
-  if (!LocateEntryData(g.view, g.view_size, e, true, &where)) {
+  // In a single archive the entry's data must lie whole in it; across volumes it runs on.
+  if (!LocateEntryData(g.view, g.view_size, e, !volumes, &where)) {
     ReportFile(kMsgBadData, 0, run.name, kSkipData);
     return false;
   }
@@ -181,9 +232,9 @@ bool ExtractData(const CdEntry& e, EntryRun& run, Inflater& inflater) {
       ReportFile(kMsgBadData, 0, run.name, kSkipData);
       return false;
     }
-    if (!CheckPassword(run, run.data, where.check_byte)) return false;
-    run.data += kEncryptionHeader;
-    run.size -= kEncryptionHeader;
+    uint8_t header[kEncryptionHeader];
+    if (!TakeBytes(run, header, kEncryptionHeader)) return false;
+    if (!CheckPassword(run, header, where.check_byte)) return false;
     run.decrypt = true;
   }
   bool ok;
@@ -307,6 +358,23 @@ int BackOrEnd(int message) {
   return 1;
 }
 
+// The archive follows the header; its end-of-central-directory record lies at the header's
+// offset (checked to fit when the header was read). 1 when the directory does not fit.
+int LocateSingleDirectory() {
+  const uint32_t start = g.header.archive_start();
+  const uint32_t length = g.own.size - start;
+  g.view = g.own.base() + start;
+  g.view_size = length;
+  if (!ReadEocd(g.view + g.header.eocd_offset, length - g.header.eocd_offset, &g.eocd) ||
+      g.eocd.cd_offset > length || length - g.eocd.cd_offset < g.eocd.cd_size) {
+    ReportBox(kMsgBadData);
+    return 1;
+  }
+  g.volume = g.eocd.this_disk + 1u;
+  g.central = g.view + g.eocd.cd_offset;
+  return 0;
+}
+
 }  // namespace
 
 DWORD WINAPI WorkerThread(void*) {
@@ -332,23 +400,10 @@ int StartRoutine() {
   }
 
   if (g.mode == Mode::kVolume) {
-    // Reading the directory from volume files is not part of this program yet.
-    ReportBox(kMsgOpenArchive, ERROR_NOT_SUPPORTED);
+    if (LoadVolumeDirectory()) return 1;
+  } else if (LocateSingleDirectory()) {
     return 1;
   }
-  // The archive follows the header; its end-of-central-directory record lies at the
-  // header's offset (checked to fit when the header was read).
-  const uint32_t start = g.header.archive_start();
-  const uint32_t length = g.own.size - start;
-  g.view = g.own.base() + start;
-  g.view_size = length;
-  if (!ReadEocd(g.view + g.header.eocd_offset, length - g.header.eocd_offset, &g.eocd) ||
-      g.eocd.cd_offset > length || length - g.eocd.cd_offset < g.eocd.cd_size) {
-    ReportBox(kMsgBadData);
-    return 1;
-  }
-  g.volume = g.eocd.this_disk + 1u;
-  g.central = g.view + g.eocd.cd_offset;
 
   switch (CheckFreeSpace()) {
     case SpaceVerdict::kGo:

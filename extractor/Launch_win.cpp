@@ -48,11 +48,6 @@ void EmptyFolder(const char* folder) {
 
 }  // namespace
 
-int Relaunch(const char*) {
-  ReportBox(kMsgNewProcess, ERROR_NOT_SUPPORTED);
-  return 1;
-}
-
 int RunCommand() {
   ReportBox(kMsgCommand, ERROR_NOT_SUPPORTED);
   return 1;

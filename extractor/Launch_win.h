@@ -4,10 +4,6 @@
 
 namespace sfx {
 
-// Relaunch mode: copies the program to a temporary folder and starts it through a batch
-// file. Returns the exit code (reported on failure).
-int Relaunch(const char* rest_of_command_line);
-
 // Runs the header's command in the destination folder. Returns 0 or 1 (reported).
 int RunCommand();
 

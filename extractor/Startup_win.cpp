@@ -14,8 +14,10 @@
 #include "extractor/Dialogs_win.h"
 #include "extractor/Extract_win.h"
 #include "extractor/Launch_win.h"
+#include "extractor/Relaunch_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/Volumes_win.h"
 #include "extractor/core/CommandLine.h"
 #include "extractor/core/Messages.h"
 #include "extractor/resource.h"
@@ -165,9 +167,7 @@ void ShowSummary(int exit_code) {
 }
 
 int End(int code) {
-  if (g.mode == Mode::kVolume) {
-    // The current volume is released by the volume reader (a later part of the program).
-  }
+  if (g.mode == Mode::kVolume) ReleaseVolume();
   if (g.own_mapped) ReleaseArchive();
   return code;
 }

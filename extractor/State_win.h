@@ -66,6 +66,11 @@ struct Process {
   const uint8_t* central = nullptr;  // central directory
   uint32_t volume = 1;               // current volume number
 
+  // Volume mode: the open volume (the view above lies in it) and the directory's heap copy.
+  MappedFile volume_file;
+  bool volume_open = false;
+  HeapBlock central_copy;
+
   // Extraction.
   Handle worker;
   std::atomic<bool> worker_running{false};

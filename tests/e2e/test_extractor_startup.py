@@ -221,12 +221,12 @@ def test_stub_ends_exactly_at_its_image_end(kind):
     assert image_end(data) == len(data)
 
 
-def test_volume_runs_end_with_a_message(workdir, small_sfx):
-    exe = sx.wrap(small_sfx[1], workdir / "v.exe", "--silent", "--volumes")
+def test_volume_mode_without_its_volume_asks_for_the_disk(workdir, small_sfx):
+    exe = sx.wrap(small_sfx[1], workdir / "v.exe", "--silent", "--volumes", "1M")
     out = sx.fresh(workdir / "out")
-    proc = sx.start(exe, out, ["-a", "x.zip"])
-    box = wdrive.wait_message_box(title=f"{sx.TITLE} - Chyba")
-    assert box_text(box).startswith("Nie je možné otvoriť archívny súbor: ")
-    box.click(id=1)
+    proc = sx.start(exe, out, ["-a", "x.zip"])  # no such volume here
+    box = wdrive.wait_message_box(title=sx.TITLE)
+    assert box_text(box) == "Vložte prosím disketu číslo 1.\na stlačte OK."
+    box.click(id=2)
     assert wdrive.wait_exit(proc) == 1
     assert list(out.iterdir()) == []

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,6 +123,11 @@ TEST(ToolCli, WrongUsageIsExitCodeTwoOnStderr) {
       {with({"--flags", "0x1FFFFFFFF"}), "not a number"},
       {with({"--base", "registry", "--base-value", "HKXX\\Software"}), "--base registry needs"},
       {with({"--base", "env"}), "--base env needs"},
+      {with({"--volumes", "0"}), "not a volume size: \"0\""},
+      {with({"--volumes", "2G"}), "not a volume size: \"2G\""},
+      {with({"--volume-sizes", "100,,200"}), "not a volume size: \"\""},
+      {with({"--flags", "0x80"}), "needs --volumes SIZE or --volume-sizes"},
+      {with({"--numbered"}), "--numbered needs --volumes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -147,6 +155,91 @@ TEST(ToolCli, FailuresAreExitCodeOne) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+// A volume set on disk: the program file and the volume files, the same bytes when made
+// twice; a set that cannot be made leaves no file behind.
+TEST(ToolCli, VolumeSetFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tool_cli_volumes_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [](const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  };
+  auto le = [](uint32_t v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  // A PE32+ image of 0x400 bytes (headers 0x200, one section of 0x200), nothing behind it.
+  std::string stub(0x400, '\0');
+  stub.replace(0, 2, "MZ");
+  stub.replace(0x3C, 4, le(0x80, 4));
+  stub.replace(0x80, 4, std::string("PE\0\0", 4));
+  stub.replace(0x86, 2, le(1, 2));
+  stub.replace(0x94, 2, le(240, 2));
+  stub.replace(0x98, 2, le(0x20B, 2));
+  stub.replace(0x98 + 60, 4, le(0x200, 4));
+  stub.replace(0x98 + 240 + 16, 4, le(0x200, 4));
+  write(dir / "stub.exe", stub);
+  // One stored entry of 3000 bytes: local header, data, central record, end record.
+  const std::string data(3000, 'd');
+  std::string zip = le(0x04034B50, 4) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) +
+                    le(3000, 4) + le(3000, 4) + le(5, 2) + le(0, 2) + "a.txt" + data;
+  const uint32_t cd = static_cast<uint32_t>(zip.size());
+  zip += le(0x02014B50, 4) + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) +
+         le(3000, 4) + le(3000, 4) + le(5, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0x20, 4) +
+         le(0, 4) + "a.txt";
+  zip += le(0x06054B50, 4) + le(0, 4) + le(1, 2) + le(1, 2) + le(51, 4) + le(cd, 4) + le(0, 2);
+  write(dir / "a.zip", zip);
+
+  auto make = [&dir](const fs::path& out, std::vector<std::string> more) {
+    std::vector<std::string> a = {"sfx", "create", "--stub", (dir / "stub.exe").string(), "--zip",
+                                  (dir / "a.zip").string(), "--out", out.string()};
+    a.insert(a.end(), more.begin(), more.end());
+    return Parvane(a);
+  };
+  auto files = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) names.push_back(fs::relative(e.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"numbered", {"--volumes", "1k", "--numbered", "--archive-name", "data.zip"},
+       {"data01.zip", "data02.zip", "data03.zip", "data04.zip", "setup.exe"}},
+      {"floppies", {"--volume-sizes", "2000,1500"}, {"disk1/setup.zip", "disk2/setup.zip", "setup.exe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path one = dir / "one", two = dir / "two";
+    fs::remove_all(one);
+    fs::remove_all(two);
+    fs::create_directories(one);
+    fs::create_directories(two);
+    ToolRun r = make(one / "setup.exe", c.options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(make(two / "setup.exe", c.options).exit_code, 0);
+    EXPECT_EQ(files(one), c.want);
+    EXPECT_EQ(files(two), c.want);
+    for (const std::string& name : c.want)
+      EXPECT_EQ(Slurp((one / name).string()), Slurp((two / name).string())) << name;
+    EXPECT_NE(r.out.find((one / c.want[0]).string()), std::string::npos) << r.out;
+  }
+  // Too small for the local header: exit code 1 and no file at all.
+  const fs::path none = dir / "none";
+  fs::create_directories(none);
+  ToolRun r = make(none / "setup.exe", {"--volumes", "20", "--numbered"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("too small for the local header of \"a.txt\""), std::string::npos) << r.err;
+  EXPECT_EQ(files(none), std::vector<std::string>{});
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "extractor/core/SfxHeader.h"
 #include "extractor/core/ZipDir.h"
 #include "tools/parvane/Bytes.h"
+#include "tools/parvane/VolumeSplit.h"
 
 namespace parvane {
 namespace {
@@ -134,23 +135,28 @@ SfxStatus FindEocd(const std::vector<uint8_t>& z, uint32_t* eocd_offset) {
   return Fail("no end-of-central-directory record: not a ZIP archive");
 }
 
-SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
-                   const SfxSettings& s, std::vector<uint8_t>* out) {
+namespace {
+
+// The stub must be a PE image that ends exactly at its image end.
+SfxStatus CheckStub(const std::vector<uint8_t>& stub) {
   uint32_t image_end = 0;
   SfxStatus st = ImageEnd(stub, &image_end);
   if (!st.ok()) return st;
   if (image_end != stub.size())
     return Fail("stub does not end at its image end (" + std::to_string(image_end) + " of " +
                 std::to_string(stub.size()) + " bytes): use a stripped extractor without an archive");
-  uint32_t eocd = 0;
-  st = FindEocd(zip, &eocd);
-  if (!st.ok()) return st;
+  return {};
+}
 
-  const bool volumes = (s.flags & sfx::kFlagVolumes) != 0;
+// Stub + header + the bytes behind it (the archive, or a volume set's end record); eocd is
+// the header's end-record offset.
+SfxStatus Assemble(const std::vector<uint8_t>& stub, const SfxSettings& s, const uint8_t* tail,
+                   size_t tail_size, uint32_t eocd, std::vector<uint8_t>* out) {
+  SfxStatus st;
   std::vector<uint8_t> h(sfx::kHeaderFixedSize, 0);
   std::memcpy(&h[sfx::kFieldMagic], sfx::kSfxMagic, sizeof sfx::kSfxMagic);
   Put32(h, sfx::kFieldFlags, s.flags);
-  Put32(h, sfx::kFieldEocdOffset, volumes ? 0 : eocd);
+  Put32(h, sfx::kFieldEocdOffset, eocd);
   Put16(h, sfx::kFieldCommandFlag, s.command.empty() ? 0 : 1);
   Put32(h, sfx::kFieldQuestionStyle, s.question_style);
   // Appends a text in Windows-1250 with its terminator; *at is where it starts.
@@ -201,12 +207,37 @@ SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>&
   Put16(h, sfx::kFieldHeaderSize, static_cast<uint32_t>(h.size()));
 
   out->clear();
-  out->reserve(stub.size() + h.size() + zip.size());
+  out->reserve(stub.size() + h.size() + tail_size);
   out->insert(out->end(), stub.begin(), stub.end());
   out->insert(out->end(), h.begin(), h.end());
-  out->insert(out->end(), zip.begin() + (volumes ? eocd : 0), zip.end());
+  out->insert(out->end(), tail, tail + tail_size);
   if (Over4GiB(out->size())) return Fail("the self-extracting file would be 4 GiB or larger");
   return {};
+}
+
+}  // namespace
+
+SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
+                   const SfxSettings& s, std::vector<uint8_t>* out) {
+  // The stub is checked first: its errors come before the archive's.
+  SfxStatus st = CheckStub(stub);
+  if (!st.ok()) return st;
+  uint32_t eocd = 0;
+  if (!(st = FindEocd(zip, &eocd)).ok()) return st;
+  // A volume flag without a split: the archive is a set of one volume.
+  if (s.flags & sfx::kFlagVolumes) return Assemble(stub, s, zip.data() + eocd, zip.size() - eocd, 0, out);
+  return Assemble(stub, s, zip.data(), zip.size(), eocd, out);
+}
+
+SfxStatus BuildSfxVolumes(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
+                          const SfxSettings& settings, const std::vector<uint64_t>& sizes,
+                          std::vector<uint8_t>* out, VolumeSet* set) {
+  SfxStatus st = CheckStub(stub);
+  if (!st.ok()) return st;
+  if (!(st = SplitVolumes(zip, sizes, set)).ok()) return st;
+  SfxSettings s = settings;
+  s.flags |= sfx::kFlagVolumes;
+  return Assemble(stub, s, set->end_record.data(), set->end_record.size(), 0, out);
 }
 
 SfxStatus ReadSfx(const std::vector<uint8_t>& f, SfxSettings* s, uint32_t* header_at,
@@ -270,11 +301,18 @@ SfxStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
   return {};
 }
 
-SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data) {
-  std::random_device rd;
+namespace {
+
+std::string TempNameFor(const std::string& path) {
+  static std::random_device rd;
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-  std::string temp = path + suffix;
+  return path + suffix;
+}
+
+// Writes data under a temporary name beside path; *temp is that name.
+SfxStatus WriteTemp(const std::string& path, const std::vector<uint8_t>& data, std::string* temp_out) {
+  std::string temp = TempNameFor(path);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return Fail("cannot create " + temp);
@@ -287,12 +325,40 @@ SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& d
       return Fail("cannot write " + temp);
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return Fail("cannot rename " + temp + " to " + path + ": " + ec.message());
+  *temp_out = temp;
+  return {};
+}
+
+}  // namespace
+
+SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data) {
+  return WriteFilesAtomic({{path, &data}});
+}
+
+SfxStatus WriteFilesAtomic(const std::vector<std::pair<std::string, const std::vector<uint8_t>*>>& files) {
+  std::vector<std::string> temps;
+  auto remove_temps = [&temps](size_t from) {
+    for (size_t i = from; i < temps.size(); ++i) {
+      std::error_code ignored;
+      std::filesystem::remove(temps[i], ignored);
+    }
+  };
+  for (const auto& f : files) {
+    std::string temp;
+    SfxStatus st = WriteTemp(f.first, *f.second, &temp);
+    if (!st.ok()) {
+      remove_temps(0);
+      return st;
+    }
+    temps.push_back(temp);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::error_code ec;
+    std::filesystem::rename(temps[i], files[i].first, ec);
+    if (ec) {
+      remove_temps(i);
+      return Fail("cannot rename " + temps[i] + " to " + files[i].first + ": " + ec.message());
+    }
   }
   return {};
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extractor/core/SfxHeader.h"
@@ -53,9 +54,17 @@ SfxStatus ImageEnd(const std::vector<uint8_t>& file, uint32_t* end);
 // one that the extractor reads (single disk, no ZIP64, directory inside the file).
 SfxStatus FindEocd(const std::vector<uint8_t>& zip, uint32_t* eocd_offset);
 
-// Stub + header + archive (or, with the volume flag, the end-of-central-directory copy).
+// Stub + header + archive (or, with the volume flag, the end-of-central-directory copy: the
+// archive is then a volume set of one volume).
 SfxStatus BuildSfx(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
                    const SfxSettings& settings, std::vector<uint8_t>* out);
+
+// A volume set: the archive split into volumes of at most `sizes` bytes (VolumeSplit.h) and
+// the program file: stub + header (with the volume flag) + the last volume's end record.
+struct VolumeSet;
+SfxStatus BuildSfxVolumes(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
+                          const SfxSettings& settings, const std::vector<uint64_t>& sizes,
+                          std::vector<uint8_t>* out, VolumeSet* set);
 
 // Reads the header of a self-extracting file back, with the extractor's own reader: a file
 // the extractor would refuse is refused here too.
@@ -63,8 +72,10 @@ SfxStatus ReadSfx(const std::vector<uint8_t>& file, SfxSettings* settings, uint3
                   uint32_t* header_size, uint32_t* eocd_offset);
 
 // Whole-file helpers; WriteFileAtomic writes to a temporary name beside the target and
-// renames it over the target only when everything was written.
+// renames it over the target only when everything was written. WriteFilesAtomic writes
+// every file under its temporary name first and renames them only when all are written.
 SfxStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* data);
 SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& data);
+SfxStatus WriteFilesAtomic(const std::vector<std::pair<std::string, const std::vector<uint8_t>*>>& files);
 
 }  // namespace parvane

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "extractor/core/SfxHeader.h"
 #include "tools/parvane/Commands.h"
 #include "tools/parvane/SfxBuild.h"
+#include "tools/parvane/VolumeSplit.h"
 
 namespace parvane {
 namespace {
@@ -29,9 +31,11 @@ const FlagOption kFlags[] = {
     {"--summary", sfx::kFlagSummary, "show the summary message after unpacking"},
     {"--silent", sfx::kFlagSilent, "unpack without the main dialog"},
     {"--overwrite", sfx::kFlagOverwrite, "overwrite existing files without asking (also protected ones)"},
-    {"--volumes", sfx::kFlagVolumes, "volume set: the archive lies in separate volume files"},
-    {"--numbered", sfx::kFlagNumbered, "numbered volume file names"},
+    {"--numbered", sfx::kFlagNumbered, "with --volumes: numbered volume files (data01.zip, ...) beside OUT.exe"},
 };
+
+// Printed by `sfx info` for the bits that --volumes and --volume-sizes set.
+const FlagOption kVolumeFlag = {"--volumes", sfx::kFlagVolumes, ""};
 
 struct BaseKind {
   const char* name;
@@ -74,7 +78,84 @@ struct CreateArgs {
   std::string question_style;  // a number, or empty
   std::string flags;           // a number, or empty
   uint32_t flag_bits = 0;      // from the flag options
+  std::string volume_size;     // --volumes: a size, or empty
+  std::string volume_sizes;    // --volume-sizes: sizes separated by commas, or empty
 };
+
+// The volume sizes of --volume-sizes A,B,... followed by --volumes SIZE (which then stands
+// for every further volume); false with the text that is not a size.
+bool VolumeSizes(const CreateArgs& a, std::vector<uint64_t>* sizes, std::string* bad) {
+  std::string list = a.volume_sizes;
+  for (size_t at = 0; !list.empty() && at <= list.size();) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    std::string one = list.substr(at, comma - at);
+    uint64_t size = 0;
+    if (!ParseVolumeSize(one, &size)) {
+      *bad = one;
+      return false;
+    }
+    sizes->push_back(size);
+    at = comma + 1;
+  }
+  if (!a.volume_size.empty()) {
+    uint64_t size = 0;
+    if (!ParseVolumeSize(a.volume_size, &size)) {
+      *bad = a.volume_size;
+      return false;
+    }
+    sizes->push_back(size);
+  }
+  return true;
+}
+
+// The default archive name of a volume set: OUT's name with the extension .zip.
+std::string DefaultArchiveName(const std::string& out_path) {
+  std::string name = out_path.substr(out_path.find_last_of("/\\") == std::string::npos
+                                         ? 0
+                                         : out_path.find_last_of("/\\") + 1);
+  size_t dot = name.rfind('.');
+  return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".zip";
+}
+
+int WriteVolumeSet(const CreateArgs& a, const std::vector<uint8_t>& stub, const std::vector<uint8_t>& zip,
+                   const std::vector<uint64_t>& sizes) {
+  const SfxSettings& s = a.settings;
+  std::vector<uint8_t> out;
+  VolumeSet set;
+  std::vector<std::string> paths;
+  SfxStatus st = BuildSfxVolumes(stub, zip, s, sizes, &out, &set);
+  if (st.ok())
+    st = VolumeFilePaths(a.out_path, s.archive_name, (s.flags & sfx::kFlagNumbered) != 0, set.volumes.size(),
+                         &paths);
+  std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files;
+  if (st.ok()) {
+    files.push_back({a.out_path, &out});
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (std::filesystem::path(paths[i]).lexically_normal() ==
+          std::filesystem::path(a.out_path).lexically_normal())
+        st = SfxStatus{"volume file " + paths[i] + " would replace the self-extracting file"};
+      files.push_back({paths[i], &set.volumes[i]});
+    }
+  }
+  for (size_t i = 0; st.ok() && i < paths.size(); ++i) {
+    // The disk folders of an unnumbered set are made as needed.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(paths[i]).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::filesystem::create_directory(folder, ec);
+      if (ec) st = SfxStatus{"cannot create the folder " + folder.string() + ": " + ec.message()};
+    }
+  }
+  if (st.ok()) st = WriteFilesAtomic(files);
+  if (!st.ok()) {
+    std::fprintf(stderr, "parvane sfx create: %s\n", st.error.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu volumes\n", a.out_path.c_str(), paths.size());
+  for (const std::string& p : paths) std::printf("  %s\n", p.c_str());
+  return 0;
+}
 
 int SfxCreate(CreateArgs& a) {
   SfxSettings& s = a.settings;
@@ -91,6 +172,18 @@ int SfxCreate(CreateArgs& a) {
   uint32_t extra_flags = 0;
   if (!a.flags.empty() && !ParseNumber(a.flags, &extra_flags)) return Usage("not a number: " + a.flags);
   s.flags = ((extra_flags | a.flag_bits) & ~sfx::kBaseKindMask) | base_kind;
+  std::vector<uint64_t> sizes;
+  std::string bad;
+  if (!VolumeSizes(a, &sizes, &bad))
+    return Usage("not a volume size: \"" + bad + "\" (a number of bytes up to 4 GiB - 1, optionally with k or M)");
+  if (sizes.empty() && (s.flags & sfx::kFlagVolumes))
+    return Usage("the volume flag (0x80) needs --volumes SIZE or --volume-sizes A,B,...");
+  if (sizes.empty() && (a.flag_bits & sfx::kFlagNumbered))
+    return Usage("--numbered needs --volumes SIZE or --volume-sizes A,B,...");
+  if (!sizes.empty()) {
+    s.flags |= sfx::kFlagVolumes;
+    if (s.archive_name.empty()) s.archive_name = DefaultArchiveName(a.out_path);
+  }
   if (base_kind == sfx::kBaseRegistry) {
     // --base-value ROOT\key\path with --registry-value NAME
     size_t cut = s.base_value.find('\\');
@@ -111,6 +204,7 @@ int SfxCreate(CreateArgs& a) {
   std::vector<uint8_t> stub, zip, out;
   SfxStatus st = ReadWholeFile(a.stub_path, &stub);
   if (st.ok()) st = ReadWholeFile(a.zip_path, &zip);
+  if (st.ok() && !sizes.empty()) return WriteVolumeSet(a, stub, zip, sizes);
   if (st.ok()) st = BuildSfx(stub, zip, s, &out);
   if (st.ok()) st = WriteFileAtomic(a.out_path, out);
   if (!st.ok()) {
@@ -131,6 +225,7 @@ int SfxInfo(const std::string& path) {
     return 1;
   }
   std::printf("header offset: %u\nheader size: %u\nflags: 0x%04X\n", at, size, s.flags);
+  if (s.flags & kVolumeFlag.bit) std::printf("  %s\n", kVolumeFlag.name + 2);
   for (const FlagOption& f : kFlags)
     if (s.flags & f.bit) std::printf("  %s\n", f.name + 2);
   const uint32_t base_kind = s.flags & sfx::kBaseKindMask;
@@ -198,6 +293,12 @@ void AddSfxCommands(CLI::App& app, int* exit_code) {
                      "message-box style of the start-up question (e.g. 0x24); default none")
       ->type_name("N");
   create->add_option("--flags", a->flags, "any other header flag bits, as a number")->type_name("N");
+  create->add_option("--volumes", a->volume_size,
+                     "volume set: split the archive into volume files of at most SIZE bytes (k, M: KiB, MiB)")
+      ->type_name("SIZE");
+  create->add_option("--volume-sizes", a->volume_sizes,
+                     "volume set: the most bytes of volumes 1, 2, ... (the last size, or --volumes, for the rest)")
+      ->type_name("A,B,...");
   for (const FlagOption& f : kFlags) {
     const uint32_t bit = f.bit;
     create->add_flag_callback(f.name, [a, bit] { a->flag_bits |= bit; }, f.help);
