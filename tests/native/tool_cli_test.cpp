@@ -60,7 +60,7 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
     std::vector<std::string> args;
     std::vector<std::string> shows;  // texts the help must hold
   } cases[] = {
-      {{"--help"}, {"pak", "sfx", "--version"}},
+      {{"--help"}, {"pak", "sfx", "build", "--version"}},
       {{"-h"}, {"pak", "sfx"}},
       {{"pak", "--help"}, {"create", "list", "extract", "check"}},
       {{"sfx", "--help"}, {"create", "info"}},
@@ -70,6 +70,7 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
       {{"pak", "check", "--help"}, {"SCRIPT.iss", "PACKAGE.pak"}},
       {{"sfx", "create", "--help"}, {"--stub", "--zip", "--out", "--base", "--silent", "--flags"}},
       {{"sfx", "info", "--help"}, {"OUT.exe"}},
+      {{"build", "--help"}, {"PROJECT_DIR", "OUT_DIR", "--setup", "--stub", "--exe", "--machine"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -120,6 +121,8 @@ TEST(ToolCli, WrongUsageIsExitCodeTwoOnStderr) {
       {with({"--flags", "0x1FFFFFFFF"}), "not a number"},
       {with({"--base", "registry", "--base-value", "HKXX\\Software"}), "--base registry needs"},
       {with({"--base", "env"}), "--base env needs"},
+      {{"build", "project"}, "OUT_DIR"},
+      {{"build", "project", "out", "--machine", "arm"}, "--machine"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -140,6 +143,7 @@ TEST(ToolCli, FailuresAreExitCodeOne) {
       {{"sfx", "info", "/nonexistent/o.exe"}, "parvane sfx info: cannot open"},
       {{"sfx", "create", "--stub", "/nonexistent/s.exe", "--zip", "a.zip", "--out", "o.exe"},
        "parvane sfx create: cannot open"},
+      {{"build", "/nonexistent/project", "/nonexistent/out"}, "parvane build: /nonexistent/project: the project folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));

@@ -6,13 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <random>
 
 #include "extractor/core/SfxHeader.h"
 #include "extractor/core/ZipDir.h"
 #include "tools/parvane/Bytes.h"
+#include "tools/parvane/FileIo.h"
 
 namespace parvane {
 namespace {
@@ -263,10 +263,13 @@ SfxStatus ReadSfx(const std::vector<uint8_t>& f, SfxSettings* s, uint32_t* heade
 }
 
 SfxStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
-  std::ifstream in(path, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenFile(path, "rb"), std::fclose);
   if (!in) return Fail("cannot open " + path);
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail("cannot read " + path);
+  data->clear();
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) data->insert(data->end(), buffer, buffer + got);
+  if (std::ferror(in.get())) return Fail("cannot read " + path);
   return {};
 }
 
@@ -274,25 +277,17 @@ SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& d
   std::random_device rd;
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-  std::string temp = path + suffix;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return Fail("cannot create " + temp);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return Fail("cannot write " + temp);
-    }
+  const std::string temp = path + suffix;
+  std::FILE* out = OpenFile(temp, "wb");
+  if (!out) return Fail("cannot create " + temp);
+  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+  if (std::fclose(out) != 0 || !written) {
+    RemoveFile(temp);
+    return Fail("cannot write " + temp);
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return Fail("cannot rename " + temp + " to " + path + ": " + ec.message());
+  if (!MoveOver(temp, path)) {
+    RemoveFile(temp);
+    return Fail("cannot rename " + temp + " to " + path);
   }
   return {};
 }
