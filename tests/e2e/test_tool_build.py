@@ -16,7 +16,7 @@ import installset
 import sfx_helpers as sx
 import wdrive
 
-SET = ["SETUP.EXE", "SETUP.ISS", "SETUP.PAK", "Language.dll"]
+SET = ["SETUP.EXE", "SETUP.ISS", "SETUP.PAK", "Language.dll", "readme.txt", "licence.txt"]
 LANGUAGE = wdrive.ROOT / "tools" / "language"
 
 
@@ -58,7 +58,10 @@ def make_project(folder: Path, sections=1) -> Path:
     of one section, and the product's language table and icons."""
     folder.mkdir(parents=True)
     (folder / "setup.iss").write_bytes(installset.script(
-        [(f"Part {i}", "<InstallDir>") for i in range(1, sections + 1)], title="Build test"))
+        [(f"Part {i}", "<InstallDir>") for i in range(1, sections + 1)], title="Build test")
+        .replace(b"[Dialogs]", b"InformationTxt=readme.txt\r\nSoftwareLicenseTxt=licence.txt\r\n[Dialogs]"))
+    (folder / "readme.txt").write_bytes(b"About this product.\r\n")
+    (folder / "licence.txt").write_bytes(b"Use it well.\r\n")
     (folder / "files").mkdir()
     (folder / "files" / "readme.txt").write_bytes(b"Hello from the project.\r\n" * 100)
     (folder / "setup.manifest").write_bytes(
@@ -160,6 +163,11 @@ BAD_INPUTS = {
     "manifest names a missing file": (lambda p, w: _remove(p / "files" / "readme.txt"), "readme.txt: cannot open the file"),
     "script and package differ": (lambda p, w: (p / "setup.iss").write_bytes(installset.script(
         [("A", "<InstallDir>"), ("B", "<InstallDir>")])), "do not belong together"),
+    "file beside setup missing": (lambda p, w: _remove(p / "licence.txt"),
+                                  "licence.txt: the script names it beside setup, but it is missing"),
+    "file beside setup in a folder": (lambda p, w: (p / "setup.iss").write_bytes(
+        (p / "setup.iss").read_bytes().replace(b"=licence.txt", b"=docs\\licence.txt")),
+        "SoftwareLicenseTxt=docs/licence.txt: the files beside setup are given by plain ASCII names"),
     "language table syntax": (lambda p, w: (p / "language" / "texts.txt").write_bytes(b"1\tx\n"), "texts.txt:1"),
     "damaged icon": (lambda p, w: (p / "language" / "2.ico").write_bytes(b"not an icon"), "2.ico"),
 }

@@ -1,8 +1,8 @@
 // `parvane build`: see Installer.h. The steps, each failing with a message that names the
 // file concerned: check the inputs, make the package, the script copy, the language library
 // and the runtime copy in a temporary folder, run setup's start-up checks on the script and
-// the package, pack the four into a stored ZIP archive, wrap it with the extractor, and move
-// the five files into the output folder.
+// the package, add the files the script names beside setup, pack them all into a stored ZIP
+// archive, wrap it with the extractor, and move everything into the output folder.
 #include "tools/parvane/Installer.h"
 
 #include <algorithm>
@@ -95,9 +95,10 @@ ToolStatus LanguageIcons(const std::string& folder, const std::string& texts,
 
 ToolStatus Status(const SfxStatus& s) { return s.ok() ? ToolStatus::Ok() : Error(s.error); }
 
-// setup's own start-up checks of the script and the package, as setup runs them.
+// setup's own start-up checks of the script and the package, as setup runs them. On success
+// *beside holds the files the script names beside setup (its texts and pictures).
 ToolStatus CheckScriptAndPackage(const std::string& script, const std::string& package,
-                                 const std::string& script_source) {
+                                 const std::string& script_source, std::vector<std::string>* beside) {
   TSetup setup;
   try {
     setup.LoadSetup(SystemAnsiPath(script), SystemAnsiPath(package));
@@ -108,6 +109,28 @@ ToolStatus CheckScriptAndPackage(const std::string& script, const std::string& p
     std::string text = Cp1250ToUtf8(LoadFlagsMessage(setup.Params.LoadFlags, "setup.iss", "SETUP.PAK"));
     std::replace(text.begin(), text.end(), '\r', '\n');
     return Error(script_source + " and the package made from setup.manifest do not belong together:\n" + text);
+  }
+  const struct {
+    const std::string& name;
+    const char* key;
+  } files[] = {
+      {setup.Params.InformationTxt, "InformationTxt"},
+      {setup.Params.SoftwareLicenseTxt, "SoftwareLicenseTxt"},
+      {setup.Params.WelcomeImage, "WelcomeImage"},
+      {setup.Params.GroundImage, "GroundImage"},
+  };
+  for (const auto& f : files) {
+    if (f.name.empty()) continue;
+    const bool plain = f.name.find_first_of("/\\:") == std::string::npos &&
+                       std::all_of(f.name.begin(), f.name.end(),
+                                   [](char c) { return c > 0x20 && c < 0x7F; });
+    if (!plain)
+      return Error(script_source + ": " + f.key + "=" + Cp1250ToUtf8(f.name) +
+                   ": the files beside setup are given by plain ASCII names");
+    for (const char* set_file : kSetFiles)
+      if (SameNameIgnoringCase(f.name, set_file))
+        return Error(script_source + ": " + f.key + "=" + f.name + ": that name belongs to a file of the set");
+    if (std::find(beside->begin(), beside->end(), f.name) == beside->end()) beside->push_back(f.name);
   }
   return ToolStatus::Ok();
 }
@@ -206,6 +229,7 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   if (!st.ok) return st;
 
   std::vector<ZipMember> members(std::size(kSetFiles));
+  members.reserve(std::size(kSetFiles) + 4);  // and the files beside setup: no reallocation
   for (size_t i = 0; i < members.size(); ++i) members[i].name = kSetFiles[i];
   ZipMember& setup_exe = members[0];
   ZipMember& setup_iss = members[1];
@@ -229,8 +253,21 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   if (!st.ok) return st;
   st = Status(ReadWholeFile(staging.File(language_dll.name), &language_dll.data));
   if (!st.ok) return st;
-  st = CheckScriptAndPackage(staging.File(setup_iss.name), staging.File(setup_pak.name), script);
+  std::vector<std::string> beside;
+  st = CheckScriptAndPackage(staging.File(setup_iss.name), staging.File(setup_pak.name), script, &beside);
   if (!st.ok) return st;
+  // The texts and pictures the script names beside setup come from the project folder.
+  for (const std::string& name : beside) {
+    const std::string source = Join(o.project, name);
+    if (!IsFile(source)) return Error(source + ": the script names it beside setup, but it is missing");
+    if (SameNameIgnoringCase(name, o.exe_name))
+      return Error("--exe " + o.exe_name + ": the script names a file of that name beside setup");
+    ZipMember member;
+    member.name = name;
+    st = CopyFile(source, staging.File(name), &member.data);
+    if (!st.ok) return st;
+    members.push_back(std::move(member));
+  }
 
   // ---- the installer ----
   std::vector<uint8_t> zip, installer;
@@ -248,7 +285,8 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   if (!st.ok) return st;
 
   // ---- into place ----
-  std::vector<std::string> names(std::begin(kSetFiles), std::end(kSetFiles));
+  std::vector<std::string> names;
+  for (const ZipMember& m : members) names.push_back(m.name);
   names.push_back(o.exe_name);
   for (const std::string& name : names) {
     const std::string target = Join(o.out_dir, name);

@@ -4,9 +4,10 @@
 // The project holds setup.iss (the script), setup.manifest (the package's manifest, sources
 // relative to the project) and language/texts.txt with the language icons (language/N.ico,
 // or the icon named by the language's icon name, e.g. language/english.ico). The output
-// folder receives SETUP.EXE, SETUP.ISS, SETUP.PAK, Language.dll and the installer: the
-// extractor with a header that unpacks those four into a new temporary folder, runs
-// SETUP.EXE there, waits for it and removes the folder.
+// folder receives SETUP.EXE, SETUP.ISS, SETUP.PAK, Language.dll, the files the script names
+// beside setup (InformationTxt, SoftwareLicenseTxt, WelcomeImage, GroundImage: taken from the
+// project folder) and the installer: the extractor with a header that unpacks the set into a
+// new temporary folder, runs SETUP.EXE there, waits for it and removes the folder.
 //
 // Nothing in the output depends on the time or on chance: the same inputs give the same
 // bytes. Everything is made in a temporary folder inside the output folder first and moved
