@@ -242,7 +242,9 @@ HANDLE OpenFollowUp(bool* complete) {
   DWORD id = 0;
   *complete = ScanProcesses(Scan::kSearch, &id);
   if (!*complete || !id) return nullptr;
-  return OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | STANDARD_RIGHTS_REQUIRED, FALSE, id);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | STANDARD_RIGHTS_REQUIRED, FALSE, id);
+  // A process that grants less (one running elevated) is still waited for.
+  return process ? process : OpenProcess(SYNCHRONIZE, FALSE, id);
 }
 
 // ---- the hidden window ----
