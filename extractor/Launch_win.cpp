@@ -1,22 +1,45 @@
-// Launch and clean-up. Running the header's command and relaunching a volume set from a
-// temporary copy are not part of this program yet: such a run stops with a clear message
-// and exit code 1 instead of doing half the work. Deleting a temporary folder is complete.
+// Launch and clean-up: the header's command after a good unpacking, the wait for it (and for
+// one follow-up process it may start) while a temporary folder is to be removed, the hidden
+// window that hears about log-off and shutdown, and the deletion of the temporary folder.
+//
+// The relaunch of a volume set from a temporary copy is not part of this program yet: such a
+// run stops with a clear message and exit code 1 instead of doing half the work.
+//
+// The follow-up: an installer often starts a second program (of the name the header gives)
+// and ends at once. Before the command starts, every running process of that name is
+// recorded; when the command has ended, a process of that name that was not recorded is the
+// follow-up, and the folder goes only when it has ended too. Once per run.
 #include "extractor/Launch_win.h"
 
 #include <windows.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/core/Command.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
 namespace {
 
+// ---- deleting the temporary folder ----
+
+constexpr int kRemoveAttempts = 50;   // further attempts to remove the folder,
+constexpr DWORD kRemovePause = 100;   // each after this many milliseconds
+
 void ClearProtection(const char* path, DWORD attributes) {
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
     SetFileAttributesA(path, FILE_ATTRIBUTE_ARCHIVE);
+}
+
+// A junction or symbolic link (of a file or a folder) is removed as a link: what it points
+// to, which may lie anywhere, is neither entered nor touched, not even its attributes.
+void RemoveLink(const char* path, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || !RemoveDirectoryA(path)) DeleteFileA(path);
 }
 
 // Empties a folder recursively. Paths that would not fit are left alone.
@@ -32,13 +55,19 @@ void EmptyFolder(const char* folder) {
     char path[kMaxPath];
     std::memcpy(path, folder, kMaxPath);
     if (!AppendName(path, item.cFileName)) continue;
-    ClearProtection(path, item.dwFileAttributes);
-    if ((item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(item.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      // A junction inside the folder is removed as a link; what it points to stays.
+    DWORD attributes = item.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // Asked again just before descending: the listing may be older than the folder.
+      DWORD now = GetFileAttributesA(path);
+      if (now != INVALID_FILE_ATTRIBUTES) attributes = now;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      RemoveLink(path, attributes);
+      continue;
+    }
+    ClearProtection(path, attributes);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       EmptyFolder(path);
-      RemoveDirectoryA(path);
-    } else if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveDirectoryA(path);
     } else {
       DeleteFileA(path);
@@ -46,11 +75,360 @@ void EmptyFolder(const char* folder) {
   } while (FindNextFileA(find.Get(), &item));
 }
 
+// ---- the processes recorded before the command starts ----
+
+struct ProcessRecord {
+  DWORD* ids = nullptr;        // from the process heap; room for `capacity`
+  size_t count = 0;
+  size_t capacity = 0;         // 128 at first, 128 more each time it is full
+  bool complete = false;       // the recording walk saw every process
+  bool follow_up_allowed = true;  // the follow-up may still be looked for (once per run)
+  DWORD scan_error = 0;        // the system error of the last incomplete walk
+};
+
+ProcessRecord record;
+
+bool Remember(DWORD id) {
+  if (record.count == record.capacity) {
+    size_t grown = record.capacity + 128;
+    void* p = record.ids ? HeapReAlloc(g.heap, 0, record.ids, grown * sizeof(DWORD))
+                         : HeapAlloc(g.heap, 0, grown * sizeof(DWORD));
+    if (!p) return false;
+    record.ids = static_cast<DWORD*>(p);
+    record.capacity = grown;
+  }
+  record.ids[record.count++] = id;
+  return true;
+}
+
+bool Recorded(DWORD id) {
+  for (size_t i = 0; i < record.count; ++i)
+    if (record.ids[i] == id) return true;
+  return false;
+}
+
+enum class Scan { kRecord, kSearch };
+
+// Takes a library entry point through a data pointer: no cast between function types.
+template <typename Function>
+bool EntryPoint(HMODULE library, const char* name, Function* out) {
+  FARPROC p = library ? GetProcAddress(library, name) : nullptr;
+  if (!p) return false;
+  std::memcpy(out, &p, sizeof *out);
+  return true;
+}
+
+// One process seen by a walk: records it, or tells whether it is the follow-up.
+bool Visit(Scan mode, DWORD id, DWORD* found) {
+  if (mode == Scan::kRecord) return Remember(id);
+  if (!Recorded(id)) *found = id;
+  return true;
+}
+
+const char* NameTail(const char* path) {
+  const char* tail = std::strrchr(path, '\\');
+  return tail ? tail + 1 : path;
+}
+
+// NT 4: the system's process list. Complete when the walk reaches the last entry.
+bool ScanNt(Scan mode, const char* name, DWORD* found) {
+  using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+  constexpr ULONG kProcessList = 5;
+  constexpr ULONG kBufferSize = 512 * 1024;
+  // The entry's fields the walk reads, at their offsets for this build's pointer size.
+  struct Entry {
+    ULONG next;
+    ULONG threads;
+    BYTE unused[48];
+    USHORT name_length;  // bytes
+    USHORT name_room;
+    WCHAR* name;
+    LONG priority;
+    HANDLE id;
+  };
+  WCHAR wanted[kMaxPath];
+  if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wanted, kMaxPath)) return false;
+  HMODULE ntdll = LoadLibraryA("ntdll.dll");
+  Query query;
+  bool complete = false;
+  if (EntryPoint(ntdll, "NtQuerySystemInformation", &query)) {
+    HeapBlock buffer(HeapAlloc(g.heap, 0, kBufferSize));
+    ULONG needed = 0;
+    if (buffer.Valid() && query(kProcessList, buffer.Get(), kBufferSize, &needed) >= 0) {
+      const BYTE* at = static_cast<const BYTE*>(buffer.Get());
+      const BYTE* end = at + kBufferSize;
+      for (;;) {
+        const Entry* e = reinterpret_cast<const Entry*>(at);
+        if (e->name && e->name_length) {
+          WCHAR image[kMaxPath];
+          size_t n = e->name_length / sizeof(WCHAR);
+          if (n > kMaxPath - 1) n = kMaxPath - 1;
+          std::memcpy(image, e->name, n * sizeof(WCHAR));
+          image[n] = L'\0';
+          const WCHAR* tail = image;
+          for (const WCHAR* p = image; *p; ++p)
+            if (*p == L'\\') tail = p + 1;
+          const DWORD id = static_cast<DWORD>(reinterpret_cast<uintptr_t>(e->id));
+          if (lstrcmpiW(tail, wanted) == 0) {
+            if (!Visit(mode, id, found)) break;
+            if (*found) {
+              complete = true;
+              break;
+            }
+          }
+        }
+        if (e->next == 0) {
+          complete = true;
+          break;
+        }
+        if (static_cast<size_t>(end - at) <= e->next) break;
+        at += e->next;
+      }
+    }
+  }
+  if (!complete) record.scan_error = GetLastError();
+  if (ntdll) FreeLibrary(ntdll);
+  return complete;
+}
+
+// Windows 95/98/Me and NT 5 on: a snapshot of the processes. Complete when the walk ends
+// with "no more files".
+bool ScanSnapshot(Scan mode, const char* name, DWORD* found) {
+  using Snapshot = HANDLE(WINAPI*)(DWORD, DWORD);
+  using Walk = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+  HMODULE kernel = LoadLibraryA("kernel32.dll");
+  Snapshot snapshot;
+  Walk first, next;
+  bool complete = false;
+  if (EntryPoint(kernel, "CreateToolhelp32Snapshot", &snapshot) &&
+      EntryPoint(kernel, "Process32First", &first) && EntryPoint(kernel, "Process32Next", &next)) {
+    FileHandle list(snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    if (list.Valid() && first(list.Get(), &entry)) {
+      for (;;) {
+        if (entry.szExeFile[0] && lstrcmpiA(NameTail(entry.szExeFile), name) == 0) {
+          if (!Visit(mode, entry.th32ProcessID, found)) break;
+          if (*found) {
+            complete = true;
+            break;
+          }
+        }
+        entry.dwSize = sizeof entry;
+        if (!next(list.Get(), &entry)) {
+          complete = GetLastError() == ERROR_NO_MORE_FILES;
+          break;
+        }
+      }
+    }
+  }
+  if (!complete) record.scan_error = GetLastError();
+  if (kernel) FreeLibrary(kernel);
+  return complete;
+}
+
+// Walks the processes named like the header's process name. Returns whether the walk was
+// complete; in search mode *found is the first such process not recorded before (0: none).
+bool ScanProcesses(Scan mode, DWORD* found) {
+  *found = 0;
+  // An empty name matches no process.
+  const char* name = g.header.String(kStrWaitProcess);
+  return g.family == 1 ? ScanNt(mode, name, found) : ScanSnapshot(mode, name, found);
+}
+
+// The follow-up, opened so that it can be waited for and ended; none when the command
+// started none (or the search was incomplete: *complete false).
+HANDLE OpenFollowUp(bool* complete) {
+  DWORD id = 0;
+  *complete = ScanProcesses(Scan::kSearch, &id);
+  if (!*complete || !id) return nullptr;
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | STANDARD_RIGHTS_REQUIRED, FALSE, id);
+  // A process that grants less (one running elevated) is still waited for.
+  return process ? process : OpenProcess(SYNCHRONIZE, FALSE, id);
+}
+
+// ---- the hidden window ----
+
+constexpr char kHiddenClass[] = "MainWindowWndClass";
+
+// Log-off or shutdown while waiting: the started program and its follow-up are ended and the
+// folder goes now, for nothing runs after this session ends.
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CREATE) {
+    const CREATESTRUCTA* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  } else if (message == WM_ENDSESSION && wparam) {
+    Handle* started = reinterpret_cast<Handle*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (started && started->Valid()) TerminateProcess(started->Get(), 0);
+    if (record.complete && record.follow_up_allowed) {
+      record.follow_up_allowed = false;
+      bool complete;
+      Handle follow_up(OpenFollowUp(&complete));
+      if (follow_up.Valid()) TerminateProcess(follow_up.Get(), 0);
+    }
+    DeleteTempFolder();
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class HiddenWindow {
+ public:
+  explicit HiddenWindow(Handle* started) {
+    WNDCLASSA c;
+    std::memset(&c, 0, sizeof c);
+    c.lpfnWndProc = HiddenWindowProc;
+    c.hInstance = g.module;
+    c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(2));
+    c.lpszClassName = kHiddenClass;
+    RegisterClassA(&c);
+    window_ = CreateWindowExA(0, kHiddenClass, "", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, g.module, started);
+  }
+  ~HiddenWindow() {
+    if (window_) DestroyWindow(window_);
+  }
+  HiddenWindow(const HiddenWindow&) = delete;
+  HiddenWindow& operator=(const HiddenWindow&) = delete;
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// Waits for the started program and at most one follow-up, delivering the messages the
+// system sends meanwhile. Returns 0, or 1 after a report.
+int WaitForCommand(Handle* started) {
+  HiddenWindow window(started);
+  for (;;) {
+    HANDLE process = started->Get();
+    DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0 + 1) {
+      MSG m;
+      if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      continue;
+    }
+    if (r != WAIT_OBJECT_0) {
+      ReportBox(kMsgWaitProcess, GetLastError());
+      return 1;
+    }
+    if (!record.follow_up_allowed) return 0;
+    record.follow_up_allowed = false;
+    if (!record.complete) {
+      ReportBox(kMsgWaitProcess, record.scan_error);
+      return 1;
+    }
+    bool complete;
+    HANDLE follow_up = OpenFollowUp(&complete);
+    if (!complete) {
+      ReportBox(kMsgWaitProcess, record.scan_error);
+      return 1;
+    }
+    if (!follow_up) return 0;  // none started (or it has ended already)
+    started->Reset(follow_up);
+  }
+}
+
+// ---- starting the command ----
+
+using ShellExecuteExFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+
+// The system's rundll program: System32\rundll32.exe, or rundll.exe on Windows 95/98/Me.
+bool RundllPath(char out[kMaxPath]) {
+  UINT n = GetWindowsDirectoryA(out, kMaxPath);
+  if (n == 0 || n >= kMaxPath) return false;
+  return AppendName(out, g.family == 0 ? "rundll.exe" : "System32\\rundll32.exe");
+}
+
+// Starts a file through the shell; the process handle (when the shell gives one) goes into
+// *process. Returns the system error, 0 on success.
+DWORD Execute(ShellExecuteExFunction execute, const char* file, const char* parameters,
+              Handle* process) {
+  SHELLEXECUTEINFOA info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
+  info.lpFile = file;
+  info.lpParameters = parameters && parameters[0] ? parameters : nullptr;
+  info.nShow = SW_SHOWDEFAULT;
+  if (execute(&info)) {
+    process->Reset(info.hProcess);
+    return 0;
+  }
+  DWORD error = GetLastError();
+  if (reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC) error = ERROR_NO_ASSOCIATION;
+  return error ? error : ERROR_NO_ASSOCIATION;
+}
+
+// The shell's entry point, from the system folder.
+HMODULE LoadShell(ShellExecuteExFunction* execute) {
+  char path[kMaxPath];
+  UINT n = GetSystemDirectoryA(path, kMaxPath);
+  if (n == 0 || n >= kMaxPath || !AppendName(path, "shell32.dll")) return nullptr;
+  HMODULE shell = LoadLibraryA(path);
+  if (shell && !EntryPoint(shell, "ShellExecuteExA", execute)) {
+    FreeLibrary(shell);
+    return nullptr;
+  }
+  return shell;
+}
+
 }  // namespace
 
 int RunCommand() {
-  ReportBox(kMsgCommand, ERROR_NOT_SUPPORTED);
-  return 1;
+  char program[kMaxPath];
+  const char* parameters = SplitCommand(g.header.Command(), program);
+  char path[kMaxPath];
+  if (!parameters || !CommandPath(g.destination, program, path)) {
+    ReportBox(kMsgCommandTooLong);
+    return 1;
+  }
+
+  char file[kMaxPath];
+  std::memcpy(file, path, kMaxPath);
+  char inf_parameters[2 * kMaxPath + 64];
+  switch (KindOfCommand(path)) {
+    case CommandKind::kInf:
+      if (!RundllPath(file)) {
+        ReportBox(kMsgCommandTooLong);
+        return 1;
+      }
+      std::snprintf(inf_parameters, sizeof inf_parameters, "%s,InstallHinfSection DefaultInstall 132 %s",
+                    g.family == 0 ? "setupx.dll" : "setupapi", path);
+      parameters = inf_parameters;
+      break;
+    case CommandKind::kProgram:
+      break;
+    case CommandKind::kDocument:
+      parameters = nullptr;
+      break;
+  }
+
+  if (g.remove_temp) {
+    DWORD none;
+    record.complete = ScanProcesses(Scan::kRecord, &none);
+  }
+
+  ShellExecuteExFunction execute = nullptr;
+  HMODULE shell = LoadShell(&execute);
+  Handle started;
+  DWORD error = shell ? Execute(execute, file, parameters, &started) : GetLastError();
+  if (error == ERROR_NO_ASSOCIATION && !g.remove_temp) {
+    // No program opens this kind of file: the system's Open With dialog asks for one.
+    char open_with[kMaxPath + 32];
+    std::snprintf(open_with, sizeof open_with, "shell32.dll,OpenAs_RunDLL %s", path);
+    error = RundllPath(file) ? Execute(execute, file, open_with, &started) : ERROR_BUFFER_OVERFLOW;
+  }
+  if (shell) FreeLibrary(shell);
+  if (error) {
+    ReportFile(kMsgCommand, error, path, 0, nullptr, true);
+    if (g.own_mapped) ReleaseArchive();
+    return 1;
+  }
+  if (!g.remove_temp) return 0;
+
+  int code = 0;
+  if (started.Valid()) code = WaitForCommand(&started);
+  if (code == 0) DeleteTempFolder();
+  return code;
 }
 
 void DeleteTempFolder() {
@@ -63,7 +441,14 @@ void DeleteTempFolder() {
   if (n && n < kMaxPath) SetCurrentDirectoryA(system);
   DWORD attributes = GetFileAttributesA(g.destination);
   if (attributes != INVALID_FILE_ATTRIBUTES) ClearProtection(g.destination, attributes);
-  RemoveDirectoryA(g.destination);
+  if (RemoveDirectoryA(g.destination)) return;
+  // A program that has just ended may hold its file or its current directory here a moment
+  // longer than its process handle says (the system closes what it held afterwards).
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    Sleep(kRemovePause);
+    EmptyFolder(g.destination);
+    if (RemoveDirectoryA(g.destination) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+  }
 }
 
 }  // namespace sfx

@@ -63,7 +63,7 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
     std::vector<std::string> args;
     std::vector<std::string> shows;  // texts the help must hold
   } cases[] = {
-      {{"--help"}, {"pak", "sfx", "--version"}},
+      {{"--help"}, {"pak", "sfx", "build", "--version"}},
       {{"-h"}, {"pak", "sfx"}},
       {{"pak", "--help"}, {"create", "list", "extract", "check"}},
       {{"sfx", "--help"}, {"create", "info"}},
@@ -73,6 +73,7 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
       {{"pak", "check", "--help"}, {"SCRIPT.iss", "PACKAGE.pak"}},
       {{"sfx", "create", "--help"}, {"--stub", "--zip", "--out", "--base", "--silent", "--flags"}},
       {{"sfx", "info", "--help"}, {"OUT.exe"}},
+      {{"build", "--help"}, {"PROJECT_DIR", "OUT_DIR", "--setup", "--stub", "--exe", "--machine"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -128,6 +129,8 @@ TEST(ToolCli, WrongUsageIsExitCodeTwoOnStderr) {
       {with({"--volume-sizes", "100,,200"}), "not a volume size: \"\""},
       {with({"--flags", "0x80"}), "needs --volumes SIZE or --volume-sizes"},
       {with({"--numbered"}), "--numbered needs --volumes"},
+      {{"build", "project"}, "OUT_DIR"},
+      {{"build", "project", "out", "--machine", "arm"}, "--machine"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -148,6 +151,7 @@ TEST(ToolCli, FailuresAreExitCodeOne) {
       {{"sfx", "info", "/nonexistent/o.exe"}, "parvane sfx info: cannot open"},
       {{"sfx", "create", "--stub", "/nonexistent/s.exe", "--zip", "a.zip", "--out", "o.exe"},
        "parvane sfx create: cannot open"},
+      {{"build", "/nonexistent/project", "/nonexistent/out"}, "parvane build: /nonexistent/project: the project folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));

@@ -21,6 +21,8 @@ void AddPakCommands(CLI::App& app, int* exit_code);
 void AddSfxCommands(CLI::App& app, int* exit_code);
 // lang build | list
 void AddLangCommands(CLI::App& app, int* exit_code);
+// build (a project folder into an installation set and an installer)
+void AddBuildCommand(CLI::App& app, int* exit_code);
 
 // Runs the tool on a command line; returns the process exit code.
 int RunTool(int argc, char** argv);

@@ -9,7 +9,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "tools/parvane/SfxBuild.h"  // Cp1250ToUtf8
+#include "tools/parvane/FileIo.h"
+#include "tools/parvane/SfxBuild.h"  // Cp1250ToUtf8, ReadWholeFile
 
 namespace parvane {
 
@@ -225,11 +226,10 @@ ToolStatus ParseLangTable(const std::string& utf8, const std::string& name, Lang
 }
 
 ToolStatus LoadLangTable(const std::string& path, LangTable& table) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ToolStatus::Error("cannot open " + path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return ToolStatus::Error("cannot read " + path);
-  return ParseLangTable(text, path, table);
+  std::vector<uint8_t> bytes;
+  const SfxStatus read = ReadWholeFile(path, &bytes);
+  if (!read.ok()) return ToolStatus::Error(read.error);
+  return ParseLangTable(std::string(bytes.begin(), bytes.end()), path, table);
 }
 
 }  // namespace parvane

@@ -1,11 +1,13 @@
 // parvane: the authoring tool for installation sets. The parser of the whole command line;
-// the groups' commands live in PakCommands.cpp, SfxCommands.cpp and LangCommands.cpp.
+// the groups' commands live in PakCommands.cpp, SfxCommands.cpp and LangCommands.cpp, and
+// `parvane build` in BuildCommands.cpp.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
 
 #include "tools/parvane/Commands.h"
+#include "tools/parvane/FileIo.h"
 
 #ifndef PARVANE_VERSION
 #define PARVANE_VERSION "unknown"
@@ -27,7 +29,8 @@ std::string CommandPath(const CLI::App* app) {
 
 int RunTool(int argc, char** argv) {
   CLI::App app("The authoring tool for installation sets: packages (docs/pak.md) and "
-               "self-extracting archives (docs/sfx.md), language libraries (docs/language.md).",
+               "self-extracting archives (docs/sfx.md), language libraries (docs/language.md), "
+               "whole installers (docs/build.md).",
                "parvane");
   app.set_version_flag("--version", "parvane " PARVANE_VERSION);
   app.require_subcommand(1);
@@ -41,6 +44,7 @@ int RunTool(int argc, char** argv) {
   AddPakCommands(app, &exit_code);
   AddSfxCommands(app, &exit_code);
   AddLangCommands(app, &exit_code);
+  AddBuildCommand(app, &exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -52,4 +56,8 @@ int RunTool(int argc, char** argv) {
 
 }  // namespace parvane
 
-int main(int argc, char** argv) { return parvane::RunTool(argc, argv); }
+int main(int argc, char** argv) {
+  int count = 0;
+  char** arguments = parvane::Utf8Arguments(argc, argv, &count);
+  return parvane::RunTool(count, arguments);
+}

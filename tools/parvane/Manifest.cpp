@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "setup/package/Package.h"
+#include "tools/parvane/FileIo.h"
 
 namespace parvane {
 
@@ -167,7 +168,7 @@ ToolStatus ParseManifest(const std::string& text, const std::string& name,
 }
 
 ToolStatus LoadManifest(const std::string& path, Manifest& manifest) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFile(path, "rb");
   if (f == nullptr) return ToolStatus::Error(path + ": cannot open the manifest");
   std::string text;
   char buffer[4096];

@@ -11,6 +11,7 @@
 #include "setup/script/LoadReport.h"
 #include "setup/script/Setup.h"
 #include "tools/parvane/Commands.h"
+#include "tools/parvane/FileIo.h"
 #include "tools/parvane/Manifest.h"
 #include "tools/parvane/PakExtract.h"
 #include "tools/parvane/PakWriter.h"
@@ -51,7 +52,7 @@ int PakExtract(const std::string& package, const std::string& dest_dir) {
 }
 
 bool Exists(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = OpenFile(path, "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -94,7 +95,7 @@ int PakCheck(const std::string& script, const std::string& package) {
   }
   TSetup setup;
   try {
-    setup.LoadSetup(script, package);
+    setup.LoadSetup(SystemAnsiPath(script), SystemAnsiPath(package));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

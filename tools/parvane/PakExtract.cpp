@@ -13,6 +13,7 @@
 #endif
 
 #include "setup/package/Package.h"
+#include "tools/parvane/FileIo.h"
 
 namespace parvane {
 
@@ -41,7 +42,10 @@ bool PackageVersionAccepted(const uint8_t version[3]) {
   return version[0] == 2 || version[1] == 0 || version[2] == 0;
 }
 
-ToolStatus ExtractPackage(const std::string& package, const std::string& dest_dir) {
+ToolStatus ExtractPackage(const std::string& package_name, const std::string& dest_name) {
+  // setup's reader and its files take 8-bit names.
+  const std::string package = SystemAnsiPath(package_name);
+  const std::string dest_dir = SystemAnsiPath(dest_name);
   TPackageHead head;
   ToolStatus status = CheckHead(package, head);
   if (!status.ok) return status;
@@ -74,7 +78,8 @@ ToolStatus ExtractPackage(const std::string& package, const std::string& dest_di
   return ToolStatus::Ok();
 }
 
-ToolStatus ListPackage(const std::string& package, std::FILE* out) {
+ToolStatus ListPackage(const std::string& package_name, std::FILE* out) {
+  const std::string package = SystemAnsiPath(package_name);
   TPackageHead head;
   ToolStatus status = CheckHead(package, head);
   if (!status.ok) return status;

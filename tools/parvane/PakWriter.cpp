@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "setup/package/Package.h"
+#include "tools/parvane/FileIo.h"
 #include "tools/parvane/LzrwCompress.h"
 
 namespace parvane {
@@ -19,10 +20,10 @@ namespace {
 
 class OutFile {
  public:
-  explicit OutFile(const std::string& path) : path_(path), f_(std::fopen(path.c_str(), "wb")) {}
+  explicit OutFile(const std::string& path) : path_(path), f_(OpenFile(path, "wb")) {}
   ~OutFile() {
     if (f_ != nullptr) std::fclose(f_);
-    if (!kept_) std::remove(path_.c_str());
+    if (!kept_) RemoveFile(path_);
   }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -133,7 +134,7 @@ ToolStatus WritePackage(const Manifest& manifest, const std::string& out_path, P
       const int64_t record_at = out.Position();
       if (record_at > INT32_MAX)
         return ToolStatus::Error(file.source + ": the package would grow past 2 GiB");
-      std::FILE* in = std::fopen(file.source.c_str(), "rb");
+      std::FILE* in = OpenFile(file.source, "rb");
       if (in == nullptr) return ToolStatus::Error(file.source + ": cannot open the file");
       std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
 
@@ -163,10 +164,7 @@ ToolStatus WritePackage(const Manifest& manifest, const std::string& out_path, P
   local.package_bytes = out.Position();
   if (!out.WriteAt(static_cast<long>(table_at), table.data(), table.size())) return write_error;
   if (!out.Close()) return write_error;
-#ifdef _WIN32
-  std::remove(out_path.c_str());  // the C runtime's rename does not replace on Windows
-#endif
-  if (std::rename(temp_path.c_str(), out_path.c_str()) != 0)
+  if (!MoveOver(temp_path, out_path))
     return ToolStatus::Error(out_path + ": cannot rename " + temp_path + " to it");
   out.Keep();
   if (stats != nullptr) *stats = local;

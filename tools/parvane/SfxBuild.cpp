@@ -6,13 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <random>
 
 #include "extractor/core/SfxHeader.h"
 #include "extractor/core/ZipDir.h"
 #include "tools/parvane/Bytes.h"
+#include "tools/parvane/FileIo.h"
 #include "tools/parvane/VolumeSplit.h"
 
 namespace parvane {
@@ -294,10 +294,13 @@ SfxStatus ReadSfx(const std::vector<uint8_t>& f, SfxSettings* s, uint32_t* heade
 }
 
 SfxStatus ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
-  std::ifstream in(path, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenFile(path, "rb"), std::fclose);
   if (!in) return Fail("cannot open " + path);
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail("cannot read " + path);
+  data->clear();
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) data->insert(data->end(), buffer, buffer + got);
+  if (std::ferror(in.get())) return Fail("cannot read " + path);
   return {};
 }
 
@@ -313,17 +316,12 @@ std::string TempNameFor(const std::string& path) {
 // Writes data under a temporary name beside path; *temp is that name.
 SfxStatus WriteTemp(const std::string& path, const std::vector<uint8_t>& data, std::string* temp_out) {
   std::string temp = TempNameFor(path);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return Fail("cannot create " + temp);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return Fail("cannot write " + temp);
-    }
+  std::FILE* out = OpenFile(temp, "wb");
+  if (!out) return Fail("cannot create " + temp);
+  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+  if (std::fclose(out) != 0 || !written) {
+    RemoveFile(temp);
+    return Fail("cannot write " + temp);
   }
   *temp_out = temp;
   return {};
@@ -338,10 +336,7 @@ SfxStatus WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& d
 SfxStatus WriteFilesAtomic(const std::vector<std::pair<std::string, const std::vector<uint8_t>*>>& files) {
   std::vector<std::string> temps;
   auto remove_temps = [&temps](size_t from) {
-    for (size_t i = from; i < temps.size(); ++i) {
-      std::error_code ignored;
-      std::filesystem::remove(temps[i], ignored);
-    }
+    for (size_t i = from; i < temps.size(); ++i) RemoveFile(temps[i]);
   };
   for (const auto& f : files) {
     std::string temp;
@@ -353,11 +348,9 @@ SfxStatus WriteFilesAtomic(const std::vector<std::pair<std::string, const std::v
     temps.push_back(temp);
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    std::error_code ec;
-    std::filesystem::rename(temps[i], files[i].first, ec);
-    if (ec) {
+    if (!MoveOver(temps[i], files[i].first)) {
       remove_temps(i);
-      return Fail("cannot rename " + temps[i] + " to " + files[i].first + ": " + ec.message());
+      return Fail("cannot rename " + temps[i] + " to " + files[i].first);
     }
   }
   return {};

@@ -1,0 +1,132 @@
+"""The header's command after a good unpacking, and the temporary folder's removal: the
+extractor unpacks into a new SFXnnnn.tmp folder under the -t base, runs the command there, waits
+for it and for one follow-up process of the header's process name, and deletes the folder with
+everything in it, read-only files included, without following a junction out of it.
+
+The command is tests/win/extractor_launch_helper.cpp, packed under the names the cases need."""
+import shutil
+import zipfile
+
+
+import sfx_helpers as sx
+import wdrive
+
+TEMP_RUN = ("--silent", "--temp-folder", "--delete-temp", "--base", "temp")
+
+
+def helper():
+    exe = wdrive.build_dir() / "win64" / "extractor_launch_helper.exe"
+    assert exe.exists(), f"{exe} is not built (scripts/build win64)"
+    return exe
+
+
+def installer(workdir, members, command, *options):
+    """A self-extracting file of {name: bytes} whose header runs `command` in a temporary folder."""
+    archive = workdir / "a.zip"
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members.items():
+            z.writestr(name, data)
+    return sx.wrap(archive, workdir / "a.exe", *TEMP_RUN, "--command", command, *options)
+
+
+def temp_folders(base):
+    return sorted(p.name for p in base.iterdir() if p.name.upper().startswith("SFX"))
+
+
+def win(path) -> str:
+    return wdrive.unix_to_windows(path)
+
+
+def running(fragment: str) -> bool:
+    """Whether a process whose command line holds `fragment` runs (wine keeps a Windows
+    program's command line in its Unix process)."""
+    from pathlib import Path
+    for cmdline in Path("/proc").glob("[0-9]*/cmdline"):
+        try:
+            if fragment in cmdline.read_bytes().replace(b"\0", b" ").decode(errors="replace"):
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def test_folder_outlives_the_follow_up_the_command_starts(workdir):
+    code = helper().read_bytes()
+    exe = installer(workdir, {"launch.exe": code, "follow.exe": code},
+                    f'launch.exe spawn follow.exe "{win(workdir)}"', "--wait-process", "follow.exe")
+    base = sx.fresh(workdir / "tmp")
+    proc = sx.start(exe, workdir, ["-t", win(base)])
+    assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
+    # launch.exe has ended; the follow-up it started still runs from the folder.
+    assert wdrive.poll(lambda: not running("launch.exe spawn"), timeout=60)
+    assert proc.poll() is None
+    assert len(temp_folders(base)) == 1
+    assert (base / temp_folders(base)[0] / "follow.exe").exists()
+    (workdir / "release").write_bytes(b"")
+    assert wdrive.wait_exit(proc) == 0
+    assert temp_folders(base) == []
+
+
+def test_a_process_of_that_name_running_before_is_not_waited_for(workdir):
+    code = helper().read_bytes()
+    earlier = workdir / "earlier"
+    earlier.mkdir()
+    shutil.copy(helper(), earlier / "follow.exe")
+    held = sx.start(earlier / "follow.exe", earlier, ["hold", win(earlier)])
+    assert wdrive.poll(lambda: (earlier / "held").exists(), timeout=60)
+    exe = installer(workdir, {"launch.exe": code}, "launch.exe exit", "--wait-process", "follow.exe")
+    base = sx.fresh(workdir / "tmp")
+    assert sx.run(exe, workdir, ["-t", win(base)]) == 0
+    assert temp_folders(base) == []
+    assert held.poll() is None  # still running: it was never the follow-up
+    (earlier / "release").write_bytes(b"")
+    assert wdrive.wait_exit(held) == 0
+
+
+def test_batch_command_runs_and_the_folder_goes_after_it(workdir):
+    marker = workdir / "batch ran.txt"
+    batch = f'@echo off\r\necho %1> "{win(marker)}"\r\n'.encode()
+    exe = installer(workdir, {"run.bat": batch}, "run.bat parameter")
+    base = sx.fresh(workdir / "tmp")
+    assert sx.run(exe, workdir, ["-t", win(base)]) == 0
+    assert marker.read_bytes().strip() == b"parameter"
+    assert temp_folders(base) == []
+
+
+def test_read_only_files_and_folders_are_deleted(workdir):
+    exe = installer(workdir, {"launch.exe": helper().read_bytes()}, "launch.exe readonly")
+    base = sx.fresh(workdir / "tmp")
+    assert sx.run(exe, workdir, ["-t", win(base)]) == 0
+    assert temp_folders(base) == []
+
+
+def test_a_link_is_removed_but_what_it_points_to_stays(workdir):
+    # The link is made while the command runs from the folder: a Unix symbolic link, which wine
+    # shows to the program as a reparse point (a folder with FILE_ATTRIBUTE_REPARSE_POINT), as
+    # Windows shows a junction. Wine removes no such link through the Windows calls, so the
+    # link (and with it the folder) may stay here; everything else goes, and nothing behind
+    # the link is entered or changed.
+    target = workdir / "outside"
+    target.mkdir()
+    (target / "keep.txt").write_bytes(b"keep me")
+    (target / "inner").mkdir()
+    (target / "inner" / "deep.txt").write_bytes(b"and me")
+    (target / "inner" / "deep.txt").chmod(0o444)
+    code = helper().read_bytes()
+    exe = installer(workdir, {"launch.exe": code, "a.txt": b"a", "sub/b.txt": b"b"},
+                    f'launch.exe hold "{win(workdir)}"')
+    base = sx.fresh(workdir / "tmp")
+    proc = sx.start(exe, workdir, ["-t", win(base)])
+    assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
+    folder = base / temp_folders(base)[0]
+    (folder / "link").symlink_to(target, target_is_directory=True)
+    (workdir / "release").write_bytes(b"")
+    assert wdrive.wait_exit(proc) == 0
+    left = [] if not folder.exists() else sorted(p.name for p in folder.iterdir())
+    assert left in ([], ["link"])
+    if not left:
+        assert temp_folders(base) == []
+    assert sorted(p.name for p in target.rglob("*")) == ["deep.txt", "inner", "keep.txt"]
+    assert (target / "keep.txt").read_bytes() == b"keep me"
+    assert (target / "inner" / "deep.txt").read_bytes() == b"and me"
+    assert not (target / "inner" / "deep.txt").stat().st_mode & 0o200  # still read-only

@@ -1,0 +1,302 @@
+// `parvane build`: see Installer.h. The steps, each failing with a message that names the
+// file concerned: check the inputs, make the package, the script copy, the language library
+// and the runtime copy in a temporary folder, run setup's start-up checks on the script and
+// the package, add the files the script names beside setup, pack them all into a stored ZIP
+// archive, wrap it with the extractor, and move everything into the output folder.
+#include "tools/parvane/Installer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "extractor/core/SfxHeader.h"
+#include "setup/script/LoadReport.h"
+#include "setup/script/Setup.h"
+#include "tools/parvane/FileIo.h"
+#include "tools/parvane/LangLibrary.h"
+#include "tools/parvane/LangTable.h"
+#include "tools/parvane/PakWriter.h"
+#include "tools/parvane/SfxBuild.h"
+#include "tools/parvane/ZipStore.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace parvane {
+namespace fs = std::filesystem;
+namespace {
+
+ToolStatus Error(const std::string& text) { return ToolStatus::Error(text); }
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return PathText(FsPath(folder) / FsPath(name));
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(FsPath(path), ec);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(FsPath(path), ec);
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The installer's name: a plain file name ending in ".exe" that is none of the set's files.
+ToolStatus CheckExeName(const std::string& name) {
+  const bool plain = !name.empty() && name.find_first_of("/\\:*?\"<>|") == std::string::npos &&
+                     name != "." && name != "..";
+  if (!plain || name.size() < 5 || !SameNameIgnoringCase(name.substr(name.size() - 4), ".exe"))
+    return Error("--exe " + name + ": the installer's name must be a plain file name ending in .exe");
+  for (const char* set_file : kSetFiles)
+    if (SameNameIgnoringCase(name, set_file))
+      return Error("--exe " + name + ": that name belongs to a file of the installation set");
+  return ToolStatus::Ok();
+}
+
+// The language icons: for language N the file "N.ico" of the language folder, else the file
+// named by the language's icon name (its text 0 2) and ".ico", compared without regard to
+// case; a language without either has no icon.
+ToolStatus LanguageIcons(const std::string& folder, const std::string& texts,
+                         std::vector<LangIconArgument>* icons) {
+  LangTable table;
+  ToolStatus st = LoadLangTable(texts, table);
+  if (!st.ok) return st;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(FsPath(folder), ec))
+    files.push_back(PathText(e.path().filename()));
+  std::sort(files.begin(), files.end());
+  for (int language = 1; language <= table.languageCount; ++language) {
+    const std::string by_number = std::to_string(language) + ".ico";
+    const std::string by_name = Cp1250ToUtf8(table.IconName(language)) + ".ico";
+    std::string found;
+    for (const std::string& wanted : {by_number, by_name})
+      for (const std::string& file : files)
+        if (found.empty() && wanted != ".ico" && SameNameIgnoringCase(file, wanted)) found = file;
+    if (!found.empty()) icons->push_back({language, Join(folder, found)});
+  }
+  return ToolStatus::Ok();
+}
+
+ToolStatus Status(const SfxStatus& s) { return s.ok() ? ToolStatus::Ok() : Error(s.error); }
+
+// setup's own start-up checks of the script and the package, as setup runs them. On success
+// *beside holds the files the script names beside setup (its texts and pictures).
+ToolStatus CheckScriptAndPackage(const std::string& script, const std::string& package,
+                                 const std::string& script_source, std::vector<std::string>* beside) {
+  TSetup setup;
+  try {
+    setup.LoadSetup(SystemAnsiPath(script), SystemAnsiPath(package));
+  } catch (const std::exception& e) {
+    return Error(script_source + ": " + Cp1250ToUtf8(e.what()));
+  }
+  if (setup.Params.LoadFlags != 0) {
+    std::string text = Cp1250ToUtf8(LoadFlagsMessage(setup.Params.LoadFlags, "setup.iss", "SETUP.PAK"));
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return Error(script_source + " and the package made from setup.manifest do not belong together:\n" + text);
+  }
+  const struct {
+    const std::string& name;
+    const char* key;
+  } files[] = {
+      {setup.Params.InformationTxt, "InformationTxt"},
+      {setup.Params.SoftwareLicenseTxt, "SoftwareLicenseTxt"},
+      {setup.Params.WelcomeImage, "WelcomeImage"},
+      {setup.Params.GroundImage, "GroundImage"},
+  };
+  for (const auto& f : files) {
+    if (f.name.empty()) continue;
+    const bool plain = f.name.find_first_of("/\\:") == std::string::npos &&
+                       std::all_of(f.name.begin(), f.name.end(),
+                                   [](char c) { return c > 0x20 && c < 0x7F; });
+    if (!plain)
+      return Error(script_source + ": " + f.key + "=" + Cp1250ToUtf8(f.name) +
+                   ": the files beside setup are given by plain ASCII names");
+    for (const char* set_file : kSetFiles)
+      if (SameNameIgnoringCase(f.name, set_file))
+        return Error(script_source + ": " + f.key + "=" + f.name + ": that name belongs to a file of the set");
+    if (std::find(beside->begin(), beside->end(), f.name) == beside->end()) beside->push_back(f.name);
+  }
+  return ToolStatus::Ok();
+}
+
+// A temporary folder inside the output folder: the staged files are moved out of it with a
+// rename on the same volume. Removed with everything in it when it goes out of scope.
+class Staging {
+ public:
+  ToolStatus Make(const std::string& out_dir) {
+    std::random_device random;
+    char name[40];
+    std::snprintf(name, sizeof name, ".parvane-build-%08x.tmp", static_cast<unsigned>(random()));
+    path_ = Join(out_dir, name);
+    std::error_code ec;
+    if (!fs::create_directory(FsPath(path_), ec) || ec) {
+      path_.clear();
+      return Error(Join(out_dir, name) + ": cannot create a temporary folder (" + ec.message() + ")");
+    }
+    return ToolStatus::Ok();
+  }
+  ~Staging() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(FsPath(path_), ec);
+  }
+  std::string File(const std::string& name) const { return Join(path_, name); }
+
+ private:
+  std::string path_;
+};
+
+ToolStatus CopyFile(const std::string& from, const std::string& to, std::vector<uint8_t>* data) {
+  ToolStatus st = Status(ReadWholeFile(from, data));
+  return st.ok ? Status(WriteFileAtomic(to, *data)) : st;
+}
+
+}  // namespace
+
+std::string ToolFolder() {
+#ifdef _WIN32
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return "";
+  return PathText(fs::path(path).parent_path());
+#else
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? "" : self.parent_path().string();
+#endif
+}
+
+ToolStatus BuildInstaller(const InstallerOptions& o) {
+  // ---- the inputs ----
+  if (!IsFolder(o.project)) return Error(o.project + ": the project folder does not exist");
+  const std::string script = Join(o.project, "setup.iss");
+  const std::string manifest_path = Join(o.project, "setup.manifest");
+  const std::string language = o.language_dir.empty() ? Join(o.project, "language") : o.language_dir;
+  const std::string texts = Join(language, "texts.txt");
+  const struct {
+    const std::string& path;
+    const char* what;
+  } inputs[] = {
+      {script, "the installation script"},
+      {manifest_path, "the package manifest"},
+      {texts, "the language table"},
+      {o.setup_exe, "the installer runtime (give it with --setup)"},
+      {o.stub, "the extractor (give it with --stub)"},
+  };
+  for (const auto& in : inputs)
+    if (!IsFile(in.path)) return Error(in.path + ": " + in.what + " is missing");
+  ToolStatus st = CheckExeName(o.exe_name);
+  if (!st.ok) return st;
+
+  // Every input is read before anything is written.
+  Manifest manifest;
+  st = LoadManifest(manifest_path, manifest);
+  if (!st.ok) return st;
+  std::vector<uint8_t> stub, runtime;
+  st = Status(ReadWholeFile(o.stub, &stub));
+  if (!st.ok) return st;
+  uint32_t image_end = 0;
+  if (!ImageEnd(stub, &image_end).ok() || image_end != stub.size())
+    return Error(o.stub + ": not an extractor program (a Windows program that ends at its image end)");
+  st = Status(ReadWholeFile(o.setup_exe, &runtime));
+  if (!st.ok) return st;
+  if (!ImageEnd(runtime, &image_end).ok()) return Error(o.setup_exe + ": not a Windows program");
+
+  // ---- the output folder and the staged files ----
+  std::error_code ec;
+  if (fs::exists(FsPath(o.out_dir), ec) && !IsFolder(o.out_dir))
+    return Error(o.out_dir + ": the output folder is a file");
+  fs::create_directories(FsPath(o.out_dir), ec);
+  if (!IsFolder(o.out_dir)) return Error(o.out_dir + ": cannot create the output folder (" + ec.message() + ")");
+  Staging staging;
+  st = staging.Make(o.out_dir);
+  if (!st.ok) return st;
+
+  std::vector<ZipMember> members(std::size(kSetFiles));
+  members.reserve(std::size(kSetFiles) + 4);  // and the files beside setup: no reallocation
+  for (size_t i = 0; i < members.size(); ++i) members[i].name = kSetFiles[i];
+  ZipMember& setup_exe = members[0];
+  ZipMember& setup_iss = members[1];
+  ZipMember& setup_pak = members[2];
+  ZipMember& language_dll = members[3];
+
+  setup_exe.data = std::move(runtime);
+  st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
+  if (!st.ok) return st;
+  st = CopyFile(script, staging.File(setup_iss.name), &setup_iss.data);
+  if (!st.ok) return st;
+  PakStats stats;
+  st = WritePackage(manifest, staging.File(setup_pak.name), &stats);
+  if (!st.ok) return st;
+  st = Status(ReadWholeFile(staging.File(setup_pak.name), &setup_pak.data));
+  if (!st.ok) return st;
+  std::vector<LangIconArgument> icons;
+  st = LanguageIcons(language, texts, &icons);
+  if (!st.ok) return st;
+  st = MakeLangLibraryFile(texts, icons, o.machine, staging.File(language_dll.name));
+  if (!st.ok) return st;
+  st = Status(ReadWholeFile(staging.File(language_dll.name), &language_dll.data));
+  if (!st.ok) return st;
+  std::vector<std::string> beside;
+  st = CheckScriptAndPackage(staging.File(setup_iss.name), staging.File(setup_pak.name), script, &beside);
+  if (!st.ok) return st;
+  // The texts and pictures the script names beside setup come from the project folder.
+  for (const std::string& name : beside) {
+    const std::string source = Join(o.project, name);
+    if (!IsFile(source)) return Error(source + ": the script names it beside setup, but it is missing");
+    if (SameNameIgnoringCase(name, o.exe_name))
+      return Error("--exe " + o.exe_name + ": the script names a file of that name beside setup");
+    ZipMember member;
+    member.name = name;
+    st = CopyFile(source, staging.File(name), &member.data);
+    if (!st.ok) return st;
+    members.push_back(std::move(member));
+  }
+
+  // ---- the installer ----
+  std::vector<uint8_t> zip, installer;
+  st = WriteStoredZip(members, &zip);
+  if (!st.ok) return st;
+  SfxSettings settings;
+  if (!o.title.empty()) settings.title = o.title;
+  settings.flags = sfx::kBaseTemp | sfx::kFlagTempFolder | sfx::kFlagDeleteTemp;
+  if (!o.dialog) settings.flags |= sfx::kFlagSilent;
+  settings.wait_process = o.wait_process;
+  settings.command = kSetFiles[0];
+  st = Status(BuildSfx(stub, zip, settings, &installer));
+  if (!st.ok) return st;
+  st = Status(WriteFileAtomic(staging.File(o.exe_name), installer));
+  if (!st.ok) return st;
+
+  // ---- into place ----
+  std::vector<std::string> names;
+  for (const ZipMember& m : members) names.push_back(m.name);
+  names.push_back(o.exe_name);
+  for (const std::string& name : names) {
+    const std::string target = Join(o.out_dir, name);
+    if (IsFolder(target)) return Error(target + ": a folder of that name is in the way");
+  }
+  for (const std::string& name : names) {
+    const std::string target = Join(o.out_dir, name);
+    if (!MoveOver(staging.File(name), target)) return Error("cannot move " + name + " into " + o.out_dir);
+  }
+  return ToolStatus::Ok();
+}
+
+}  // namespace parvane
