@@ -323,15 +323,34 @@ class TWindow {
 
   void LastPage() {
     Clear();
-    SetWindowTextA(window_, work_.Text(29).c_str());
     Add("STATIC", kIdHeading, work_.Text(29), SS_LEFT | SS_NOPREFIX, 16, 14, kWidth - 32, 18);
-    Add("EDIT", kIdSummary, work_.Summary(),
-        ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, 16, 40,
-        kWidth - 32, kHeight - 100, WS_EX_CLIENTEDGE);
+    // The summary, one line a list line: what stayed and why, scrolled when long.
+    HWND list = Add("LISTBOX", kIdSummary, "",
+                    LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 16,
+                    40, kWidth - 32, kHeight - 100, WS_EX_CLIENTEDGE);
+    const std::string summary = work_.Summary();
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, font_);
+    LONG widest = 0;
+    for (size_t at = 0; at < summary.size();) {
+      size_t end = summary.find("\r\n", at);
+      if (end == std::string::npos) end = summary.size();
+      const std::string line = summary.substr(at, end - at);
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+      SIZE size = {};
+      GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+      if (size.cx > widest) widest = size.cx;
+      at = end + 2;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
     HWND close = Add("BUTTON", IDOK, work_.Text(14), BS_DEFPUSHBUTTON | WS_TABSTOP,
                      kWidth - 108, kHeight - 40, 92, 26);
     SetFocus(close);
     page_ = 3;
+    // The caption changes last: the page is whole once it shows.
+    SetWindowTextA(window_, work_.Text(29).c_str());
   }
 
   void Remove() {
