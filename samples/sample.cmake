@@ -1,5 +1,6 @@
 # The sample installation set, made in the native build: build/sample/ (beside native/)
-# receives setup.pak (packed by the freshly built parvane from samples/setup.manifest),
+# receives setup.pak (packed by the freshly built parvane from samples/setup.manifest, with
+# the 32-bit uninstaller build/win32/unsetup.exe: scripts/build makes build/win32 first),
 # setup.iss and the licence and readme texts. Included from the root CMakeLists.txt.
 if(NOT WIN32 AND NOT PARVANE_FUZZ AND NOT PARVANE_BENCH)
   set(PARVANE_SAMPLE_SRC ${CMAKE_SOURCE_DIR}/samples)
@@ -25,6 +26,7 @@ if(NOT WIN32 AND NOT PARVANE_FUZZ AND NOT PARVANE_BENCH)
     COMMAND $<TARGET_FILE:parvane> pak create ${PARVANE_SAMPLE_SRC}/setup.manifest
             ${PARVANE_SAMPLE_OUT}/setup.pak
     DEPENDS parvane ${PARVANE_SAMPLE_SRC}/setup.manifest ${PARVANE_SAMPLE_FILES}
+            ${CMAKE_SOURCE_DIR}/build/win32/unsetup.exe
             ${PARVANE_SAMPLE_SRC}/licence.txt ${PARVANE_SAMPLE_SRC}/readme.txt
     COMMENT "Sample: packing setup.pak"
     VERBATIM)
