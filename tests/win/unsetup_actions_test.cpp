@@ -1,5 +1,7 @@
 // The uninstaller's actions under wine64, on installations made by RunInstallation: the file
-// tree and the registry are compared with snapshots taken before the installation. Covered:
+// tree (the installation's folder, the program groups) and the registry (the user's whole
+// software key, every file type's name) are compared with snapshots taken before the
+// installation. Covered:
 // a whole installation; one that ended with an error midway; a file the user changed (kept
 // and reported); two installations into one folder undone in reverse order; a log edited to
 // name a system file (skipped and reported); a damaged log (refused, nothing changed); an
@@ -200,13 +202,22 @@ class Uninstall : public testing::Test {
     return log;
   }
 
+  // The installation's folder, the user's program groups, the user's whole software key
+  // and the names of every file type.
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> s;
     DumpTree(dir_, s);
-    DumpTree(ProgramsFolder() + "\\Ukázka odinstalace", s);
-    DumpKey(HKEY_CURRENT_USER, kRegRoot, s);
+    DumpTree(ProgramsFolder(), s);
+    DumpKey(HKEY_CURRENT_USER, "Software", s);
     DumpKey(HKEY_CLASSES_ROOT, ".pust", s);
     DumpKey(HKEY_CLASSES_ROOT, "pust_auto_file", s);
+    HKEY classes = HKEY_CLASSES_ROOT;
+    for (DWORD i = 0;; ++i) {
+      char name[256];
+      DWORD n = sizeof name;
+      if (RegEnumKeyExA(classes, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      s[std::string("HKCR\\") + name] = "key";
+    }
     return s;
   }
 
