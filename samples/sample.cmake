@@ -1,13 +1,14 @@
 # The sample product and its installation set. Included from the root CMakeLists.txt.
 #
 # Every build makes the product's portable part (sample_core, tested natively). The Windows
-# builds make the program, Svatky.exe, and the set around it: setup.exe, Language.dll, the
+# builds make the program, Svatky.exe, and the set around it: setup.exe, the uninstaller, Language.dll, the
 # script, the package, the texts and the pictures. The 32-bit build's set is the product,
 # build/sample; the 64-bit build's, build/win64/sample, is the one the demo and the tests run
 # under wine64.
 #
 # The package is packed from a staged copy of samples/ (setup.manifest and files/) with the
-# program just built lying at program/Svatky.exe, where the manifest names it.
+# program and the uninstaller just built lying at program/Svatky.exe and
+# program/unsetup.exe, where the manifest names them.
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/program ${CMAKE_BINARY_DIR}/samples/program)
 if(NOT WIN32)
   return()
@@ -45,8 +46,9 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${src}/setup.manifest ${src}/licence.txt ${src}/readme.txt
           ${stage}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Svatky> ${stage}/program/Svatky.exe
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:unsetup> ${stage}/program/unsetup.exe
   COMMAND ${tool} pak create ${stage}/setup.manifest ${set_dir}/setup.pak
-  DEPENDS host_parvane ${tool} Svatky ${src}/setup.manifest ${files} ${src}/licence.txt
+  DEPENDS host_parvane ${tool} Svatky unsetup ${src}/setup.manifest ${files} ${src}/licence.txt
           ${src}/readme.txt
   COMMENT "Sample set: packing setup.pak"
   VERBATIM)

@@ -65,7 +65,7 @@ Item3Type=0
 Item4Name=Odinstalace
 Item4szDir=<InstallDir>
 Item4InfoLine=Údaje pro odinstalaci
-Item4FilesCount=1
+Item4FilesCount=2
 Item4InstMust=1
 Item4InstInit=1
 Item4Type=4
@@ -127,15 +127,23 @@ Reg2ValueData=<BDEInstallDir>\engine.cfg
 Reg2ValueDataType=1
 
 [UnInstall Register]
-Regs=2
+Regs=4
 Reg1Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
 Reg1ValueName=DisplayName
 Reg1ValueData=<AppTitle>
 Reg1ValueDataType=1
 Reg2Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
-Reg2ValueName=UninstallString
-Reg2ValueData=<WinDir>\notepad.exe "<InstallDir>\odinstalace.txt"
+Reg2ValueName=Publisher
+Reg2ValueData=Ukázková firma s.r.o.
 Reg2ValueDataType=1
+Reg3Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
+Reg3ValueName=DisplayVersion
+Reg3ValueData=1.0
+Reg3ValueDataType=1
+Reg4Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
+Reg4ValueName=UninstallString
+Reg4ValueData="<InstallDir>\unsetup.exe" "<DelListFile>"
+Reg4ValueDataType=1
 
 [UserScript Register]
 Regs=1

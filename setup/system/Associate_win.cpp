@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <utility>
 #include <vector>
 
 #include "setup/base/Error.h"
@@ -44,14 +45,18 @@ bool WriteAssociation(TAssociateItem& item) {
 
 namespace {
 
-// "UnItems" and UnItem1 ... for the registered extensions; no keys at all for none.
+// "UnItems" and UnItem1 ... for the registered extensions; no keys at all for none. Each
+// extension's document type goes beside it as "UnItem<n>Type", so the uninstaller removes
+// the extension only while it still names that type (the log's readers look only for the
+// keys they know).
 void LogExtensions(const std::string& logPath, const std::string& logSection,
-                   const std::vector<std::string>& done) {
+                   const std::vector<std::pair<std::string, std::string>>& done) {
   if (done.empty()) return;
   TUninstallLog log(logPath);
   log.WriteInteger(logSection, "UnItems", static_cast<int64_t>(done.size()));
   for (size_t n = 0; n < done.size(); ++n) {
-    log.WriteString(logSection, "UnItem" + std::to_string(n + 1), done[n]);
+    log.WriteString(logSection, "UnItem" + std::to_string(n + 1), done[n].first);
+    log.WriteString(logSection, "UnItem" + std::to_string(n + 1) + "Type", done[n].second);
   }
   log.Close();
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -62,7 +67,7 @@ void LogExtensions(const std::string& logPath, const std::string& logSection,
 bool ApplyAssociations(const TAssociateItems& list, const std::string& logPath,
                        const std::string& logSection) {
   if (list.Count() == 0) return false;
-  std::vector<std::string> done;
+  std::vector<std::pair<std::string, std::string>> done;  // extension, document type
   try {
     for (int32_t i = 0; i < list.Count(); ++i) {
       TAssociateItem item = list.Get(i);
@@ -71,7 +76,7 @@ bool ApplyAssociations(const TAssociateItems& list, const std::string& logPath,
       item.Icon = ExpandMacros(item.Icon);
       item.Prg = ExpandMacros(item.Prg);
       if (ProgramAvailable("\"" + item.Prg + "\"") && WriteAssociation(item)) {
-        done.push_back(item.Ext);
+        done.emplace_back(item.Ext, item.Key);
       }
     }
   } catch (...) {

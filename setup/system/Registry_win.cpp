@@ -4,6 +4,9 @@
 // or "opened existing" atomically), so a key is logged exactly when this installation made
 // it. The log's counter is written first as 0, every created key is appended as it is made,
 // and the counter gets its final value at the end, also when a registry error ends the loop.
+// A key whose parents were created with it gets "UnReg<n>Top" too, the highest of them, so
+// the uninstaller can remove the whole chain it made (the log's readers look only for the
+// keys they know).
 #include "setup/system/Registry_win.h"
 
 #include <cstring>
@@ -116,6 +119,29 @@ bool WriteRegItem(const TRegItem& item) {
   return created;
 }
 
+namespace {
+
+// The highest key of item's chain that does not exist yet, as item's text names it; empty
+// when the key itself exists.
+std::string FirstMissingKey(const std::string& itemKey) {
+  const TRegKeyPath path = ParseRegKey(itemKey);
+  if (!path.Valid || path.SubKey.empty() || path.SubKey.size() > itemKey.size()) return std::string();
+  const HKEY root = RegRootHandle(path.Root);
+  const std::string rootText = itemKey.substr(0, itemKey.size() - path.SubKey.size());
+  size_t end = 0;
+  for (;;) {
+    end = path.SubKey.find('\\', end + 1);
+    const std::string part = path.SubKey.substr(0, end);
+    TRegKeyHandle probe;
+    const LONG rc = RegOpenKeyExA(root, part.c_str(), 0, KEY_READ, probe.Receive());
+    if (rc != ERROR_SUCCESS) probe.Release();
+    if (rc == ERROR_FILE_NOT_FOUND) return rootText + part;
+    if (end == std::string::npos) return std::string();
+  }
+}
+
+}  // namespace
+
 bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
                    const std::string& logSection) {
   if (list.Count() == 0) return false;
@@ -128,9 +154,12 @@ bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
       item.Key = ExpandMacros(item.Key);
       item.ValueName = ExpandMacros(item.ValueName);
       item.ValueData = ExpandMacros(item.ValueData);
+      const std::string top = FirstMissingKey(item.Key);
       if (WriteRegItem(item)) {
         ++count;
         log.WriteString(logSection, "UnReg" + std::to_string(count) + "Key", item.Key);
+        if (!top.empty() && top.size() < item.Key.size())
+          log.WriteString(logSection, "UnReg" + std::to_string(count) + "Top", top);
       }
     }
   } catch (...) {

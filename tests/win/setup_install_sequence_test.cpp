@@ -167,7 +167,9 @@ TEST_F(InstallSequence, EverySectionKindInItsOrder) {
         {"UnFile4Path", app + "\\conf.ini"}, {"UnFile4BackUp", ""},
         {"UnFile5Path", app + "\\Scripts\\user.js"}, {"UnFile5BackUp", ""}}},
       {"UnSectionsBDE", {{"UnFiles", "1"}, {"UnFile1Path", p + "\\Bde\\engine.dll"}, {"UnFile1BackUp", ""}}},
-      {"UnRegs", {{"UnRegKeys", "2"}, {"UnReg1Key", k + "\\Main"}, {"UnReg2Key", k + "\\Main\\Sub"}}},
+      {"UnRegs",
+       {{"UnRegKeys", "2"}, {"UnReg1Key", k + "\\Main"}, {"UnReg1Top", k},
+        {"UnReg2Key", k + "\\Main\\Sub"}}},
       {"UnRegsBDE", {{"UnRegKeys", "1"}, {"UnReg1Key", k + "\\Bde"}}},
       {"UnRegsInstall", {{"UnRegKeys", "1"}, {"UnReg1Key", k + "\\Uninstall"}}},
       {"UnRegsUserScript", {{"UnRegKeys", "1"}, {"UnReg1Key", k + "\\Scripts"}}},
@@ -175,7 +177,7 @@ TEST_F(InstallSequence, EverySectionKindInItsOrder) {
       {"UnShortCuts",
        {{"UnFiles", "1"}, {"UnDirs", "2"}, {"UnFile1", p + "\\Links\\Sub\\Ukázka.lnk"},
         {"UnDir1", p + "\\Links"}, {"UnDir2", p + "\\Links\\Sub"}}},
-      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}}},
+      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}, {"UnItem1Type", "ptst_auto_file"}}},
   };
   const LogText text = ReadLog(log);
   ASSERT_EQ(text.size(), expected.size());
@@ -216,7 +218,7 @@ TEST_F(InstallSequence, SecondInstallationWritesDelList1AndLeavesTheFirst) {
       {"UnRegsUserScript", {{"UnRegKeys", "0"}}},
       {"UnGroups", {{"UnGroupName", "Ukázka"}}},
       {"UnShortCuts", {{"UnFiles", "1"}, {"UnDirs", "0"}, {"UnFile1", p + "\\Links\\Sub\\Ukázka.lnk"}}},
-      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}}},
+      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}, {"UnItem1Type", "ptst_auto_file"}}},
   };
   const LogText text = ReadLog(second);
   ASSERT_EQ(text.size(), expected.size());

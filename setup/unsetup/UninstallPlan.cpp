@@ -1,0 +1,510 @@
+// The uninstaller's plan (see UninstallPlan.h).
+#include "setup/unsetup/UninstallPlan.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "setup/script/RegistryRoot.h"
+#include "setup/script/Text1250.h"
+
+namespace {
+
+// More entries than any installation makes: a larger counter is damage, not a list.
+constexpr int kMaxEntries = 1000000;
+constexpr size_t kMaxPath = 259;
+
+// The uninstaller's own texts, for a log without "Dialog" keys.
+const char* const kEnglishTexts[kUninstallTextCount] = {
+    "Uninstall",
+    "Remove the application",
+    "This program removes the application from your computer: its files, folders, registry "
+    "entries, program group, shortcuts and file associations.",
+    "Files that Setup replaced during the installation are restored from their backup copies.",
+    "Do you want to remove the application and all of its components?",
+    "Application:",
+    "Installed on:",
+    "Uninstall log:",
+    "&Remove",
+    "Cancel",
+    "&Yes",
+    "&No",
+    "Yes to &All",
+    "&Close",
+    "Removing the application. Please wait...",
+    "Current item:",
+    "Removing shortcuts",
+    "Removing the program group",
+    "Removing file associations",
+    "Removing registry entries",
+    "Removing files",
+    "Restoring replaced files",
+    "Removing folders",
+    "Changed after the installation, kept:",
+    "Outside the application's folders, left alone:",
+    "Still used by another installation in this folder, kept:",
+    "Now used by another program, left alone:",
+    "Do you really want to stop? The parts of the application that have not been removed yet "
+    "will stay on your computer.",
+    "Uninstall Complete",
+    "The application was removed from your computer.",
+    "Some items could not be removed. You can delete them yourself:",
+    "Not empty (it holds what the installation did not make), left in place:",
+    "In use or protected, could not be removed:",
+    "The backup copy of this file is missing, so the file was left in place:",
+    "Windows must be restarted to finish removing the application. Do you want to restart now?",
+    "Uninstall was stopped. Some parts of the application remain on your computer.",
+    "Uninstall Error",
+    "The uninstall log was not found:",
+    "The uninstall log is damaged and cannot be used:",
+    "You do not have the rights to remove this application. Log on as an administrator and "
+    "try again.",
+    "A registry key could not be removed:",
+    "Another copy of the uninstaller is already running.",
+};
+
+std::string Upper(const std::string& s) { return UpperCase1250(s); }
+
+// "C:\\A\\" and "C:\\A" are one folder.
+std::string TrimSlash(const std::string& s) {
+  std::string out = s;
+  while (out.size() > 3 && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+bool IsDriveRoot(const std::string& path) {
+  const std::string p = TrimSlash(path);
+  if (p.size() <= 3 && p.size() >= 2 && p[1] == ':') return true;
+  // \\server\share
+  if (p.size() > 2 && p[0] == '\\' && p[1] == '\\') {
+    const size_t server = p.find('\\', 2);
+    if (server == std::string::npos) return true;
+    return p.find('\\', server + 1) == std::string::npos;
+  }
+  return false;
+}
+
+// An absolute Windows path without empty, "." or ".." parts and without characters that
+// no file name holds.
+bool WellFormedPath(const std::string& path) {
+  if (path.size() < 3 || path.size() > kMaxPath) return false;
+  size_t start;
+  const unsigned char first = static_cast<unsigned char>(path[0]);
+  if (((first | 0x20) >= 'a' && (first | 0x20) <= 'z') && path[1] == ':' && path[2] == '\\') {
+    start = 3;
+  } else if (path[0] == '\\' && path[1] == '\\') {
+    start = 2;
+  } else {
+    return false;
+  }
+  if (start == 3 && path.size() == 3) return true;
+  const std::string rest = path.substr(start);
+  size_t pos = 0;
+  while (pos <= rest.size()) {
+    size_t end = rest.find('\\', pos);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(pos, end - pos);
+    if (part.empty() || part == "." || part == "..") {
+      // A trailing backslash is allowed; empty parts inside are not.
+      if (!(part.empty() && end == rest.size() && pos > 0)) return false;
+    }
+    for (char c : part) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+          c == '*' || c == '/')
+        return false;
+    }
+    pos = end + 1;
+  }
+  return true;
+}
+
+bool EndsWithLnk(const std::string& path) {
+  return path.size() > 4 && Upper(path.substr(path.size() - 4)) == ".LNK";
+}
+
+// Reading the log, with the first damage remembered.
+class TLogEntries {
+ public:
+  explicit TLogEntries(const TUninstallLogReader& log) : log_(log) {}
+
+  // The counter of a section; 0 when the section is missing.
+  int Count(const std::string& section, const std::string& key) {
+    if (!log_.SectionExists(section)) return 0;
+    if (!log_.ValueExists(section, key)) return Damage(section, key, "is missing"), 0;
+    const std::string text = log_.ReadString(section, key);
+    int value = 0;
+    bool digits = !text.empty() && text.size() <= 7;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (digits) value = std::atoi(text.c_str());
+    if (!digits || value > kMaxEntries) return Damage(section, key, "is not a count"), 0;
+    return value;
+  }
+
+  std::string Value(const std::string& section, const std::string& key) {
+    if (!log_.ValueExists(section, key)) return Damage(section, key, "is missing"), std::string();
+    return log_.ReadString(section, key);
+  }
+
+  // A counted path: present, not empty, well formed.
+  std::string Path(const std::string& section, const std::string& key) {
+    const std::string v = Value(section, key);
+    if (!ok()) return v;
+    if (!WellFormedPath(v)) Damage(section, key, "is not a full path: " + v);
+    return TrimSlash(v);
+  }
+
+  void Damage(const std::string& section, const std::string& key, const std::string& what) {
+    if (damage_.empty()) damage_ = "[" + section + "] " + key + " " + what;
+  }
+  void Damage(const std::string& what) {
+    if (damage_.empty()) damage_ = what;
+  }
+  bool ok() const { return damage_.empty(); }
+  const std::string& damage() const { return damage_; }
+
+ private:
+  const TUninstallLogReader& log_;
+  std::string damage_;
+};
+
+std::string Num(const std::string& prefix, int n, const std::string& suffix = "") {
+  return prefix + std::to_string(n) + suffix;
+}
+
+// Deeper keys and folders first; among equals, the later entry first.
+void DeepestFirst(std::vector<std::string>& items) {
+  std::vector<std::pair<size_t, std::string>> order;
+  for (const std::string& s : items)
+    order.emplace_back(static_cast<size_t>(std::count(s.begin(), s.end(), '\\')), s);
+  std::reverse(order.begin(), order.end());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  items.clear();
+  for (auto& o : order) items.push_back(o.second);
+}
+
+// Everything another log of the folder names, upper-cased, by kind.
+struct TNamedElsewhere {
+  std::vector<std::string> Items;  // "kind|NAME"
+  bool Has(TUndoKind kind, const std::string& name) const {
+    const std::string k = std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name));
+    return std::find(Items.begin(), Items.end(), k) != Items.end();
+  }
+  // Some key another log names lies at or below key.
+  bool HasWithin(const std::string& key) const {
+    const std::string prefix = std::to_string(static_cast<int>(TUndoKind::RegistryKey)) + "|";
+    for (const std::string& i : Items)
+      if (i.compare(0, prefix.size(), prefix) == 0 && PathWithin(i.substr(prefix.size()), key))
+        return true;
+    return false;
+  }
+  void Add(TUndoKind kind, const std::string& name) {
+    Items.push_back(std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name)));
+  }
+};
+
+void CollectOther(const TUninstallLogReader& log, TNamedElsewhere& out) {
+  auto count = [&](const std::string& s, const std::string& k) {
+    return std::min(std::max(log.ReadInteger(s, k, 0), 0), kMaxEntries);
+  };
+  for (int n = 1, c = count("UnAssociates", "UnItems"); n <= c; ++n)
+    out.Add(TUndoKind::Association, log.ReadString("UnAssociates", Num("UnItem", n)));
+  for (int n = 1, c = count("UnShortCuts", "UnFiles"); n <= c; ++n)
+    out.Add(TUndoKind::ShortCut, log.ReadString("UnShortCuts", Num("UnFile", n)));
+  for (int n = 1, c = count("UnShortCuts", "UnDirs"); n <= c; ++n)
+    out.Add(TUndoKind::ShortCutFolder, log.ReadString("UnShortCuts", Num("UnDir", n)));
+  if (log.ValueExists("UnGroups", "UnGroupName"))
+    out.Add(TUndoKind::Group, log.ReadString("UnGroups", "UnGroupName"));
+  for (const char* s : {"UnRegsUserScript", "UnRegsBDE", "UnRegs", "UnRegsInstall"})
+    for (int n = 1, c = count(s, "UnRegKeys"); n <= c; ++n)
+      out.Add(TUndoKind::RegistryKey, log.ReadString(s, Num("UnReg", n, "Key")));
+  for (int n = 1, c = count("UnDir", "UnDirs"); n <= c; ++n)
+    out.Add(TUndoKind::Folder, log.ReadString("UnDir", Num("UnDir", n)));
+}
+
+// The key one level below top on the way to key.
+std::string FirstBelow(const std::string& top, const std::string& key) {
+  const size_t end = key.find('\\', top.size() + 1);
+  return end == std::string::npos ? key : key.substr(0, end);
+}
+
+bool WellFormedKey(const std::string& key, bool& tooShallow) {
+  tooShallow = false;
+  const TRegKeyPath parsed = ParseRegKey(key);
+  if (!parsed.Valid || key.find('\\') == std::string::npos) return false;
+  const std::string root = Upper(key.substr(0, key.find('\\')));
+  static const char* const kRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
+                                       "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+                                       "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
+  if (std::find(std::begin(kRoots), std::end(kRoots), root) == std::end(kRoots)) return false;
+  const std::string& sub = parsed.SubKey;
+  if (sub.empty() || sub.size() > 255 || sub.front() == '\\' || sub.back() == '\\' ||
+      sub.find("\\\\") != std::string::npos)
+    return false;
+  for (char c : sub)
+    if (static_cast<unsigned char>(c) < 32) return false;
+  const bool oneLevel = sub.find('\\') == std::string::npos;
+  tooShallow = oneLevel && parsed.Root != TRegRoot::ClassesRoot;
+  return true;
+}
+
+}  // namespace
+
+bool PathWithin(const std::string& path, const std::string& folder) {
+  const std::string p = Upper(TrimSlash(path));
+  const std::string f = Upper(TrimSlash(folder));
+  if (f.empty() || p.size() < f.size() || p.compare(0, f.size(), f) != 0) return false;
+  return p.size() == f.size() || f.back() == '\\' || p[f.size()] == '\\';
+}
+
+std::string ParentFolder(const std::string& path) {
+  const std::string p = TrimSlash(path);
+  const size_t slash = p.find_last_of('\\');
+  if (slash == std::string::npos) return std::string();
+  if (slash == 2 && p[1] == ':') return p.substr(0, 3);
+  return p.substr(0, slash);
+}
+
+std::string UninstallText(const TUninstallLogReader& log, int n) {
+  if (n < 1 || n > kUninstallTextCount) return std::string();
+  const std::string key = Num("Dialog", n);
+  if (log.ValueExists("UnParvane", key)) {
+    const std::string text = log.ReadString("UnParvane", key);
+    if (!text.empty()) return text;
+  }
+  return kEnglishTexts[n - 1];
+}
+
+std::string KeptReasonText(const TUninstallLogReader& log, TKeptReason reason) {
+  switch (reason) {
+    case TKeptReason::Changed: return UninstallText(log, 24);
+    case TKeptReason::Outside: return UninstallText(log, 25);
+    case TKeptReason::Shared: return UninstallText(log, 26);
+    case TKeptReason::ForeignType: return UninstallText(log, 27);
+    case TKeptReason::NotEmpty: return UninstallText(log, 32);
+    case TKeptReason::Failed: return UninstallText(log, 33);
+    case TKeptReason::BackupMissing: return UninstallText(log, 34);
+  }
+  return std::string();
+}
+
+std::string SummaryText(const TUninstallLogReader& log, const std::vector<TKeptItem>& kept) {
+  if (kept.empty()) return UninstallText(log, 30) + "\r\n";
+  std::string out = UninstallText(log, 31) + "\r\n";
+  for (const TKeptItem& k : kept) out += KeptReasonText(log, k.Reason) + " " + k.Path + "\r\n";
+  return out;
+}
+
+bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& context,
+                       TUninstallPlan& plan, std::string& damage) {
+  plan = TUninstallPlan();
+  damage.clear();
+  TLogEntries in(log);
+  if (!log.SectionExists("UnParvane")) {
+    damage = "the section [UnParvane] is missing: this is not an uninstall log";
+    return false;
+  }
+  plan.Title = log.ReadString("UnParvane", "Title");
+  plan.Date = log.ReadString("UnParvane", "InstallDate");
+  plan.Time = log.ReadString("UnParvane", "InstallTime");
+
+  // Every entry, read and checked before anything is decided.
+  std::vector<std::string> dirs, linkDirs, links, exts, files, backups;
+  std::vector<std::pair<std::string, std::string>> keys, entryKeys;  // key, top
+  for (int n = 1, c = in.Count("UnDir", "UnDirs"); n <= c && in.ok(); ++n)
+    dirs.push_back(in.Path("UnDir", Num("UnDir", n)));
+  for (const char* s : {"UnSections", "UnSectionsBDE"}) {
+    for (int n = 1, c = in.Count(s, "UnFiles"); n <= c && in.ok(); ++n) {
+      files.push_back(in.Path(s, Num("UnFile", n, "Path")));
+      std::string backup = in.Value(s, Num("UnFile", n, "BackUp"));
+      if (in.ok() && !backup.empty() && !WellFormedPath(backup))
+        in.Damage(s, Num("UnFile", n, "BackUp"), "is not a full path: " + backup);
+      backups.push_back(TrimSlash(backup));
+    }
+  }
+  for (const char* s : {"UnRegs", "UnRegsBDE", "UnRegsUserScript", "UnRegsInstall"}) {
+    for (int n = 1, c = in.Count(s, "UnRegKeys"); n <= c && in.ok(); ++n) {
+      const std::string key = in.Value(s, Num("UnReg", n, "Key"));
+      bool shallow = false;
+      if (in.ok() && !WellFormedKey(key, shallow))
+        in.Damage(s, Num("UnReg", n, "Key"), "is not a registry key: " + key);
+      // The highest created key of the chain: the key itself or one of its parents.
+      std::string top = log.ReadString(s, Num("UnReg", n, "Top"));
+      if (in.ok() && !top.empty() && (!WellFormedKey(top, shallow) || !PathWithin(key, top)))
+        in.Damage(s, Num("UnReg", n, "Top"), "is not a parent of its key: " + top);
+      if (shallow) top = key;  // never up to a key right under its root
+      (std::string(s) == "UnRegsInstall" ? entryKeys : keys).emplace_back(key, top);
+    }
+  }
+  std::string group;
+  std::vector<std::string> types;
+  if (log.SectionExists("UnGroups")) {
+    group = in.Value("UnGroups", "UnGroupName");
+    if (in.ok() && (group.empty() || group.find_first_of("\\/:*?\"<>|[]()") != std::string::npos))
+      in.Damage("UnGroups", "UnGroupName", "is not a group name: " + group);
+  }
+  {
+    const int nFiles = in.Count("UnShortCuts", "UnFiles");
+    const int nDirs = in.Count("UnShortCuts", "UnDirs");
+    for (int n = 1; n <= nFiles && in.ok(); ++n) links.push_back(in.Path("UnShortCuts", Num("UnFile", n)));
+    for (int n = 1; n <= nDirs && in.ok(); ++n) linkDirs.push_back(in.Path("UnShortCuts", Num("UnDir", n)));
+  }
+  for (int n = 1, c = in.Count("UnAssociates", "UnItems"); n <= c && in.ok(); ++n) {
+    const std::string ext = in.Value("UnAssociates", Num("UnItem", n));
+    if (in.ok() && (ext.size() < 2 || ext[0] != '.' || ext.size() > 250 ||
+                    ext.find_first_of("\\/ .", 1) != std::string::npos))
+      in.Damage("UnAssociates", Num("UnItem", n), "is not a file extension: " + ext);
+    // The document type the installation registered; older logs name none, and then it is
+    // the one the installation derives from the extension.
+    std::string type = log.ReadString("UnAssociates", Num("UnItem", n, "Type"));
+    if (type.empty() && ext.size() > 1) type = ext.substr(1) + "_auto_file";
+    if (in.ok() && (type.size() > 250 || type.find('\\') != std::string::npos))
+      in.Damage("UnAssociates", Num("UnItem", n, "Type"), "is not a document type: " + type);
+    exts.push_back(ext);
+    types.push_back(type);
+  }
+  if (!WellFormedPath(context.LogPath)) in.Damage("the log's own path is not a full path");
+  if (!in.ok()) {
+    damage = in.damage();
+    plan.Title.clear();
+    return false;
+  }
+
+  // The installation's own folders.
+  auto systemFolder = [&](const std::string& folder) {
+    if (IsDriveRoot(folder)) return true;
+    for (const std::string& s : context.SystemFolders)
+      if (!s.empty() && PathWithin(s, folder)) return true;
+    return false;
+  };
+  std::vector<std::string> own;
+  auto addOwn = [&](const std::string& folder) {
+    if (!systemFolder(folder)) own.push_back(folder);
+  };
+  addOwn(ParentFolder(context.LogPath));
+  for (const std::string& d : dirs) addOwn(d);
+  for (const std::string& d : linkDirs) addOwn(d);
+  auto inOwn = [&](const std::string& path, bool strictlyBelow) {
+    for (const std::string& f : own) {
+      if (PathWithin(path, f) && (!strictlyBelow || Upper(TrimSlash(path)) != Upper(f))) return true;
+    }
+    return false;
+  };
+  auto inPlaces = [&](const std::string& path) {
+    for (const std::string& f : context.ShortCutPlaces)
+      if (!f.empty() && PathWithin(path, f) && Upper(TrimSlash(path)) != Upper(TrimSlash(f)))
+        return true;
+    return false;
+  };
+
+  TNamedElsewhere elsewhere;
+  for (const TUninstallLogReader* other : context.OtherLogs)
+    if (other != nullptr) CollectOther(*other, elsewhere);
+
+  auto skip = [&](TUndoKind kind, const std::string& path, TKeptReason why) {
+    plan.Skipped.push_back(TKeptItem{kind, path, why});
+  };
+  auto step = [&](TUndoKind kind, const std::string& path, const std::string& backup = "") {
+    TUndoStep s;
+    s.Kind = kind;
+    s.Path = path;
+    s.Backup = backup;
+    plan.Steps.push_back(s);
+  };
+
+  // 1. Associations, last first.
+  for (size_t i = exts.size(); i-- > 0;) {
+    if (elsewhere.Has(TUndoKind::Association, exts[i])) {
+      skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
+    } else {
+      step(TUndoKind::Association, exts[i]);
+      plan.Steps.back().Type = types[i];
+    }
+  }
+  // 2. Shortcuts, then their folders.
+  for (auto it = links.rbegin(); it != links.rend(); ++it) {
+    if (!EndsWithLnk(*it) || systemFolder(*it) || !(inOwn(*it, true) || inPlaces(*it))) {
+      skip(TUndoKind::ShortCut, *it, TKeptReason::Outside);
+    } else if (elsewhere.Has(TUndoKind::ShortCut, *it)) {
+      skip(TUndoKind::ShortCut, *it, TKeptReason::Shared);
+    } else {
+      step(TUndoKind::ShortCut, *it);
+    }
+  }
+  std::vector<std::string> sortedLinkDirs = linkDirs;
+  DeepestFirst(sortedLinkDirs);
+  for (const std::string& d : sortedLinkDirs) {
+    if (systemFolder(d)) {
+      skip(TUndoKind::ShortCutFolder, d, TKeptReason::Outside);
+    } else if (elsewhere.Has(TUndoKind::ShortCutFolder, d) || elsewhere.Has(TUndoKind::Folder, d)) {
+      skip(TUndoKind::ShortCutFolder, d, TKeptReason::Shared);
+    } else {
+      step(TUndoKind::ShortCutFolder, d);
+    }
+  }
+  // 3. The program group.
+  if (!group.empty()) {
+    if (elsewhere.Has(TUndoKind::Group, group)) {
+      skip(TUndoKind::Group, group, TKeptReason::Shared);
+    } else {
+      step(TUndoKind::Group, group);
+    }
+  }
+  // 4. Registry keys, deepest first.
+  auto addKeys = [&](const std::vector<std::pair<std::string, std::string>>& entries,
+                     TUndoKind kind) {
+    std::vector<std::string> list;
+    for (const auto& e : entries) list.push_back(e.first);
+    DeepestFirst(list);
+    for (const std::string& k : list) {
+      std::string top;
+      for (const auto& e : entries)
+        if (e.first == k) top = e.second;
+      bool shallow = false;
+      WellFormedKey(k, shallow);
+      if (shallow) {
+        skip(kind, k, TKeptReason::Outside);
+      } else if (elsewhere.Has(TUndoKind::RegistryKey, k)) {
+        skip(kind, k, TKeptReason::Shared);
+      } else {
+        step(kind, k);
+        // Parents that another installation of the folder still names stay.
+        while (!top.empty() && Upper(top) != Upper(k) && elsewhere.HasWithin(top))
+          top = FirstBelow(top, k);
+        plan.Steps.back().Top = top;
+      }
+    }
+  };
+  addKeys(keys, TUndoKind::RegistryKey);
+  // 5. Files, last recorded first: the database engine's, then the others.
+  for (size_t i = files.size(); i-- > 0;) {
+    const std::string& f = files[i];
+    const std::string& b = backups[i];
+    if (!inOwn(f, true) || (!b.empty() && !inOwn(b, true))) {
+      skip(TUndoKind::File, f, TKeptReason::Outside);
+    } else {
+      step(TUndoKind::File, f, b);
+    }
+  }
+  // 6. Created folders, deepest first; 7. the log, before the folders that hold it.
+  std::vector<std::string> sortedDirs = dirs;
+  DeepestFirst(sortedDirs);
+  bool logDone = false;
+  for (const std::string& d : sortedDirs) {
+    if (!logDone && PathWithin(context.LogPath, d)) {
+      step(TUndoKind::Log, context.LogPath);
+      logDone = true;
+    }
+    if (systemFolder(d)) {
+      skip(TUndoKind::Folder, d, TKeptReason::Outside);
+    } else if (elsewhere.Has(TUndoKind::Folder, d)) {
+      skip(TUndoKind::Folder, d, TKeptReason::Shared);
+    } else {
+      step(TUndoKind::Folder, d);
+    }
+  }
+  if (!logDone) step(TUndoKind::Log, context.LogPath);
+  // 8. The uninstaller's own entry.
+  addKeys(entryKeys, TUndoKind::UninstallEntry);
+  return true;
+}

@@ -1,0 +1,152 @@
+"""The uninstaller end to end: started with a log, it shows the log's texts, asks once, removes
+what the log names (its own program file too, through its copy in the temporary folder) and
+ends with a summary; /s works without a window; a damaged log is refused before anything
+changes; Cancel changes nothing."""
+import os
+import shutil
+import time
+
+import pytest
+
+import wdrive
+
+ROOT = wdrive.ROOT
+REMOVE, CANCEL = 1, 2
+TITLE, DATE, LOG, SUMMARY = 103, 104, 105, 302
+
+
+def czech_texts():
+    """Section 200 of language 2 (Czech) from the texts of Language.dll."""
+    texts = {}
+    for line in (ROOT / "tools" / "language" / "texts.txt").read_text(encoding="utf-8").splitlines():
+        parts = line.split("\t")
+        if len(parts) == 4 and parts[0] == "2" and parts[1] == "200":
+            texts[int(parts[2])] = parts[3]
+    assert len(texts) == 42
+    return texts
+
+
+TEXTS = czech_texts()
+
+
+def win(path):
+    return wdrive.unix_to_windows(path)
+
+
+def make_installation(folder, unsetup_exe, with_program=True, extra=""):
+    """An installation as setup leaves it: files in created folders, the uninstaller among
+    them, and its log DelList.lst with the uninstaller's texts. Returns the log's path."""
+    prog = folder / "Prog"
+    (prog / "App").mkdir(parents=True)
+    (prog / "a.txt").write_bytes(b"A")
+    (prog / "App" / "b.txt").write_bytes(b"B")
+    files = [prog / "a.txt", prog / "App" / "b.txt"]
+    if with_program:
+        shutil.copy(unsetup_exe, prog / "unsetup.exe")
+        files.append(prog / "unsetup.exe")
+    lines = ["[UnParvane]", "Title=Kalendář svátků 1.0", "InstallDate=7.3.2001",
+             "InstallTime=9:5:0",
+             "[UnDir]", "UnDirs=2", f"UnDir1={win(prog)}", f"UnDir2={win(prog / 'App')}",
+             "[UnSections]", f"UnFiles={len(files)}"]
+    for n, f in enumerate(files, 1):
+        lines += [f"UnFile{n}Path={win(f)}", f"UnFile{n}BackUp="]
+    lines += ["[UnSectionsBDE]", "UnFiles=0"]
+    lines += [l for l in extra.splitlines() if l]
+    log = prog / "DelList.lst"
+    body = "\r\n".join(lines) + "\r\n"
+    # The texts belong to the head section (setup adds them last).
+    head_end = body.index("[UnDir]")
+    body = body[:head_end] + "".join(f"Dialog{n}={TEXTS[n]}\r\n" for n in range(1, 43)) + body[head_end:]
+    log.write_bytes(body.encode("cp1250"))
+    # The installation's files were written before its log.
+    past = time.time() - 60
+    for f in files:
+        os.utime(f, (past, past))
+    return log
+
+
+def tree(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
+
+
+def test_the_window_asks_once_removes_everything_and_sums_up(workdir, build):
+    log = make_installation(workdir, build / "win64" / "unsetup.exe")
+    prog = log.parent
+    proc = wdrive.start(prog / "unsetup.exe", [win(log)], cwd=workdir)
+    first = wdrive.wait_window(title=TEXTS[1], timeout=60)
+    assert first.control(TITLE).text == "Kalendář svátků 1.0"
+    assert first.control(DATE).text == "7.3.2001 9:5:0"
+    assert first.control(LOG).text == win(log)
+    statics = first.static_texts()
+    assert TEXTS[2] in statics and TEXTS[5] in statics
+    assert first.control(REMOVE).text == TEXTS[9]
+    assert first.control(CANCEL).text == TEXTS[10]
+    wdrive.screenshot("unsetup-first-page")
+    first.click(id=REMOVE)
+
+    last = wdrive.wait_window(title=TEXTS[29], timeout=60)
+    assert last.control(SUMMARY).text == TEXTS[30]
+    assert last.control(REMOVE).text == TEXTS[14]
+    wdrive.screenshot("unsetup-summary")
+    last.click(id=REMOVE)
+    assert wdrive.wait_exit(proc) == 0
+    # The copy removes the original program file and its folders once the original ended.
+    assert wdrive.poll(lambda: not prog.exists(), timeout=30), tree(workdir)
+    assert tree(workdir) == []
+
+
+def test_silent_mode_keeps_a_changed_file_and_says_so_in_its_exit_code(workdir, build):
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    prog = log.parent
+    changed = prog / "App" / "b.txt"
+    changed.write_bytes(b"my notes")
+    later = time.time() + 60
+    os.utime(changed, (later, later))
+    r = wdrive.run(build / "win64" / "unsetup.exe", ["/s", win(log)], cwd=workdir)
+    assert r.returncode == 1
+    assert tree(workdir) == ["Prog", "Prog/App", "Prog/App/b.txt"]
+    assert changed.read_bytes() == b"my notes"
+
+
+@pytest.mark.parametrize("damage, reason", [
+    ("[UnRegs]\r\nUnRegKeys=2\r\nUnReg1Key=HKEY_CURRENT_USER\\Software\\X\r\n", "UnReg2Key"),
+    ("[UnAssociates]\r\nUnItems=1\r\nUnItem1=txt\r\n", "UnItem1"),
+])
+def test_a_damaged_log_is_refused_before_anything_changes(workdir, build, damage, reason):
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False,
+                            extra=damage)
+    before = tree(workdir)
+    proc = wdrive.start(build / "win64" / "unsetup.exe", [win(log)], cwd=workdir)
+    box = wdrive.wait_message_box(title=TEXTS[37], timeout=60)
+    text = "".join(box.static_texts())
+    assert text.startswith(TEXTS[39] + "\r" + win(log) + "\r\r")
+    assert reason in text
+    wdrive.screenshot("unsetup-damaged-log")
+    box.click(text="OK")
+    assert wdrive.wait_exit(proc) == 3
+    assert tree(workdir) == before
+
+
+def test_cancel_changes_nothing(workdir, build):
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    before = tree(workdir)
+    proc = wdrive.start(build / "win64" / "unsetup.exe", [win(log)], cwd=workdir)
+    wdrive.wait_window(title=TEXTS[1], timeout=60).click(id=CANCEL)
+    assert wdrive.wait_exit(proc) == 2
+    assert tree(workdir) == before
+
+
+def test_the_summary_names_what_stayed_and_why(workdir, build):
+    """A log edited to name a system file: the file is left alone and the summary says so."""
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    text = log.read_bytes().decode("cp1250").replace(
+        "UnFiles=2\r\n", "UnFiles=3\r\nUnFile3Path=C:\\windows\\win.ini\r\nUnFile3BackUp=\r\n", 1)
+    log.write_bytes(text.encode("cp1250"))
+    proc = wdrive.start(build / "win64" / "unsetup.exe", [win(log)], cwd=workdir)
+    wdrive.wait_window(title=TEXTS[1], timeout=60).click(id=REMOVE)
+    last = wdrive.wait_window(title=TEXTS[29], timeout=60)
+    assert last.control(SUMMARY).text.split("|") == [TEXTS[31], TEXTS[25] + " C:\\windows\\win.ini"]
+    wdrive.screenshot("unsetup-summary-kept")
+    last.click(id=REMOVE)
+    assert wdrive.wait_exit(proc) == 1
+    assert tree(workdir) == []
