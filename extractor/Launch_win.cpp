@@ -1,9 +1,7 @@
 // Launch and clean-up: the header's command after a good unpacking, the wait for it (and for
 // one follow-up process it may start) while a temporary folder is to be removed, the hidden
 // window that hears about log-off and shutdown, and the deletion of the temporary folder.
-//
-// The relaunch of a volume set from a temporary copy is not part of this program yet: such a
-// run stops with a clear message and exit code 1 instead of doing half the work.
+// The relaunch of a volume set from a temporary copy lives in Relaunch_win.cpp.
 //
 // The follow-up: an installer often starts a second program (of the name the header gives)
 // and ends at once. Before the command starts, every running process of that name is

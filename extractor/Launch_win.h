@@ -1,5 +1,4 @@
-// After unpacking: the header's command, the relaunch of a volume set from a temporary
-// copy, and the deletion of a temporary folder.
+// After unpacking: the header's command and the deletion of a temporary folder.
 #pragma once
 
 namespace sfx {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "extractor/MainDialog_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/core/LittleEndian.h"
@@ -17,11 +18,16 @@
 namespace sfx {
 namespace {
 
-// Message 57: asks for disk `number`; true for OK.
+// Message 57: asks for disk `number`; true for OK. Asked on the main dialog's thread, as
+// every question of the worker is.
 bool AskForDisk(unsigned number) {
   char text[256];
   std::snprintf(text, sizeof text, MessageText(kMsgInsertDisk), static_cast<int>(number));
-  return MessageBoxA(g.main_dialog, text, g.title, MB_OKCANCEL | MB_SETFOREGROUND | MB_ICONQUESTION) == IDOK;
+  int answer = IDCANCEL;
+  RunOnDialogThread([&] {
+    answer = MessageBoxA(g.main_dialog, text, g.title, MB_OKCANCEL | MB_SETFOREGROUND | MB_ICONQUESTION);
+  });
+  return answer == IDOK;
 }
 
 // A refused or failed volume: the extraction stops. The own file is released at once on the
