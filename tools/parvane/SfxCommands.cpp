@@ -11,6 +11,7 @@
 
 #include "extractor/core/SfxHeader.h"
 #include "tools/parvane/Commands.h"
+#include "tools/parvane/FileIo.h"
 #include "tools/parvane/SfxBuild.h"
 #include "tools/parvane/VolumeSplit.h"
 
@@ -132,8 +133,7 @@ int WriteVolumeSet(const CreateArgs& a, const std::vector<uint8_t>& stub, const 
   if (st.ok()) {
     files.push_back({a.out_path, &out});
     for (size_t i = 0; i < paths.size(); ++i) {
-      if (std::filesystem::path(paths[i]).lexically_normal() ==
-          std::filesystem::path(a.out_path).lexically_normal())
+      if (FsPath(paths[i]).lexically_normal() == FsPath(a.out_path).lexically_normal())
         st = SfxStatus{"volume file " + paths[i] + " would replace the self-extracting file"};
       files.push_back({paths[i], &set.volumes[i]});
     }
@@ -141,10 +141,10 @@ int WriteVolumeSet(const CreateArgs& a, const std::vector<uint8_t>& stub, const 
   for (size_t i = 0; st.ok() && i < paths.size(); ++i) {
     // The disk folders of an unnumbered set are made as needed.
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(paths[i]).parent_path();
+    std::filesystem::path folder = FsPath(paths[i]).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
       std::filesystem::create_directory(folder, ec);
-      if (ec) st = SfxStatus{"cannot create the folder " + folder.string() + ": " + ec.message()};
+      if (ec) st = SfxStatus{"cannot create the folder " + PathText(folder) + ": " + ec.message()};
     }
   }
   if (st.ok()) st = WriteFilesAtomic(files);

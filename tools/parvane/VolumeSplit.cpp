@@ -11,6 +11,7 @@
 #include "extractor/core/Volumes.h"
 #include "extractor/core/ZipDir.h"
 #include "tools/parvane/Bytes.h"
+#include "tools/parvane/FileIo.h"
 
 namespace parvane {
 namespace {
@@ -211,7 +212,7 @@ SfxStatus VolumeFilePaths(const std::string& out_path, const std::string& name, 
   if (!sfx::IsPlainFileName(name.c_str()) || name.size() >= sfx::kMaxPath)
     return Fail("archive name \"" + name + "\" is not a plain file name (no folder, no \" * : < > ? | % "
                 "and no control characters)");
-  const fs::path folder = fs::path(out_path).parent_path();
+  const fs::path folder = FsPath(out_path).parent_path();
   std::string stem = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
   if (numbered && stem.find_first_not_of("0123456789") == std::string::npos)
     return Fail("archive name \"" + name + "\" needs something other than digits before its extension: "
@@ -221,9 +222,9 @@ SfxStatus VolumeFilePaths(const std::string& out_path, const std::string& name, 
       char file[sfx::kMaxPath];
       if (!sfx::NumberedVolumePath(name.c_str(), static_cast<unsigned>(n), file))
         return Fail("archive name \"" + name + "\" is too long");
-      paths->push_back((folder / file).string());
+      paths->push_back(PathText(folder / FsPath(file)));
     } else {
-      paths->push_back((folder / ("disk" + std::to_string(n)) / name).string());
+      paths->push_back(PathText(folder / FsPath("disk" + std::to_string(n)) / FsPath(name)));
     }
   }
   return {};
