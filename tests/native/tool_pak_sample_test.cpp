@@ -52,7 +52,8 @@ TEST(PakSample, PackageMatchesTheScript) {
   ScratchDir dir;
   const std::string stage = dir / "stage";
   std::filesystem::copy(samples, stage, std::filesystem::copy_options::recursive);
-  WriteFile(stage + "/program/Svatky.exe", Bytes{'M', 'Z'});
+  // Stand-ins for the two programs the build puts beside the manifest.
+  for (const char* program : {"/program/Svatky.exe", "/program/unsetup.exe"}) WriteFile(stage + program, Bytes{'M', 'Z'});
 
   Manifest manifest;
   ToolStatus s = LoadManifest(stage + "/setup.manifest", manifest);
