@@ -9,6 +9,12 @@
 # The package is packed from a staged copy of samples/ (setup.manifest and files/) with the
 # program and the uninstaller just built lying at program/Svatky.exe and
 # program/unsetup.exe, where the manifest names them.
+#
+# The stage is a complete project for `parvane build` (the script, the texts and the pictures
+# beside it too), which makes the sample's single-file installer from it with this build's
+# setup.exe, extractor.exe and language table: build/sample-installer/Install.exe for the
+# 32-bit build, build/win64/sample-installer/Install.exe for the 64-bit one. It shows the
+# extractor's main dialog, so the user sees the unpacking before setup starts.
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/program ${CMAKE_BINARY_DIR}/samples/program)
 if(NOT WIN32)
   return()
@@ -17,8 +23,10 @@ endif()
 set(src ${CMAKE_CURRENT_LIST_DIR})
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(set_dir ${CMAKE_BINARY_DIR}/../sample)
+  set(installer_dir ${CMAKE_BINARY_DIR}/../sample-installer)
 else()
   set(set_dir ${CMAKE_BINARY_DIR}/sample)
+  set(installer_dir ${CMAKE_BINARY_DIR}/sample-installer)
 endif()
 set(stage ${CMAKE_BINARY_DIR}/samples/stage)
 get_property(tool GLOBAL PROPERTY PARVANE_HOST_TOOL)
@@ -43,13 +51,14 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/program ${set_dir}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/files ${stage}/files
-  COMMAND ${CMAKE_COMMAND} -E copy ${src}/setup.manifest ${src}/licence.txt ${src}/readme.txt
-          ${stage}
+  COMMAND ${CMAKE_COMMAND} -E copy ${src}/setup.iss ${src}/setup.manifest ${src}/licence.txt
+          ${src}/readme.txt ${src}/pictures/uvod.jpg ${src}/pictures/pozadi.jpg ${stage}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Svatky> ${stage}/program/Svatky.exe
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:unsetup> ${stage}/program/unsetup.exe
   COMMAND ${tool} pak create ${stage}/setup.manifest ${set_dir}/setup.pak
-  DEPENDS host_parvane ${tool} Svatky unsetup ${src}/setup.manifest ${files} ${src}/licence.txt
-          ${src}/readme.txt
+  BYPRODUCTS ${stage}/setup.iss
+  DEPENDS host_parvane ${tool} Svatky unsetup ${src}/setup.iss ${src}/setup.manifest ${files}
+          ${src}/licence.txt ${src}/readme.txt ${src}/pictures/uvod.jpg ${src}/pictures/pozadi.jpg
   COMMENT "Sample set: packing setup.pak"
   VERBATIM)
 
@@ -62,5 +71,16 @@ add_custom_command(
   COMMENT "Sample set: setup.exe and Language.dll"
   VERBATIM)
 
+add_custom_command(
+  OUTPUT ${installer_dir}/Install.exe
+  COMMAND ${tool} build ${stage} ${installer_dir} --language ${PARVANE_LANGUAGE_DIR}
+          --machine ${PARVANE_LANGUAGE_MACHINE} --setup $<TARGET_FILE:setup>
+          --stub $<TARGET_FILE:extractor> --title "Kalendář svátků 1.0" --dialog
+  DEPENDS ${set_dir}/setup.pak host_parvane ${tool} setup extractor ${PARVANE_LANGUAGE_DIR}/texts.txt
+          ${PARVANE_LANGUAGE_DIR}/english.ico ${PARVANE_LANGUAGE_DIR}/czech.ico
+  COMMENT "Sample installer: Install.exe"
+  VERBATIM)
+
 add_custom_target(sample ALL
-  DEPENDS ${set_dir}/setup.pak ${set_dir}/setup.exe ${set_dir}/Language.dll ${copied})
+  DEPENDS ${set_dir}/setup.pak ${set_dir}/setup.exe ${set_dir}/Language.dll ${copied}
+          ${installer_dir}/Install.exe)

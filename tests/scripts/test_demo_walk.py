@@ -72,3 +72,45 @@ def test_windows_paths_go_through_the_prefix_drives(prefix):
     demo = load()
     assert demo.unix_path("C:\\Program Files\\A b") == prefix / "drive_c" / "Program Files" / "A b"
     assert demo.unix_path("c:\\x") == prefix / "drive_c" / "x"
+
+
+@pytest.mark.parametrize("before, now, found", [
+    ([], ["SFX0001.tmp"], "SFX0001.tmp"),
+    (["SFX0001.tmp"], ["SFX0001.tmp", "sfx0002.TMP"], "sfx0002.TMP"),
+    ([], [], None),                                  # the installer made none
+    ([], ["SFX0001.tmp", "SFX0002.tmp"], None),      # which one is the installer's?
+    (["SFX0001.tmp"], ["SFX0001.tmp"], None),        # an old one is not the installer's
+])
+def test_the_installers_temporary_folder_is_the_one_new_folder(tmp_path, before, now, found):
+    demo = load()
+    temp = tmp_path / "Temp"
+    temp.mkdir()
+    for name in now:
+        (temp / name).mkdir()
+    (temp / "SFX0009.tmp").write_bytes(b"a file, not a folder")
+    (temp / "other").mkdir()
+    if found:
+        assert demo.new_temporary_folder(temp, before) == temp / found
+    else:
+        with pytest.raises(demo.DemoError, match="expected one new temporary folder"):
+            demo.new_temporary_folder(temp, before)
+
+
+@pytest.mark.parametrize("left, error", [
+    (None, None),
+    ([], "left its temporary folder .*SFX0001.tmp behind$"),
+    (["SETUP.EXE", "sub/x"], "behind with SETUP.EXE, sub, sub/x$"),
+])
+def test_a_temporary_folder_left_behind_fails_the_demo(tmp_path, left, error):
+    demo = load()
+    folder = tmp_path / "SFX0001.tmp"
+    if left is not None:
+        folder.mkdir()
+        for name in left:
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            (folder / name).write_bytes(b"x")
+    if error is None:
+        demo.check_removed(folder)
+    else:
+        with pytest.raises(demo.DemoError, match=error):
+            demo.check_removed(folder)
