@@ -76,6 +76,8 @@ add_custom_command(
   COMMAND ${tool} build ${stage} ${installer_dir} --language ${PARVANE_LANGUAGE_DIR}
           --machine ${PARVANE_LANGUAGE_MACHINE} --setup $<TARGET_FILE:setup>
           --stub $<TARGET_FILE:extractor> --title "Kalendář svátků 1.0" --dialog
+          --description "Instalace kalendáře svátků Svatky 1.0" --start-caption "&Instalovat"
+          --about "Kalendář svátků: ukázkový produkt instalátoru Parvane."
   DEPENDS ${set_dir}/setup.pak host_parvane ${tool} setup extractor ${PARVANE_LANGUAGE_DIR}/texts.txt
           ${PARVANE_LANGUAGE_DIR}/english.ico ${PARVANE_LANGUAGE_DIR}/czech.ico
   COMMENT "Sample installer: Install.exe"

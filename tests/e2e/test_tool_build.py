@@ -102,7 +102,7 @@ def test_writes_the_set_and_an_installer_that_carries_it(tool, workdir, build):
     assert info.returncode == 0, info.stderr
     lines = info.stdout.splitlines()
     for line in ["  temp-folder", "  delete-temp", "  silent", "base folder: temp (0x1000)",
-                 "command: SETUP.EXE", "title: Produkt Svátky"]:
+                 "command: SETUP.EXE", "title: Produkt Svátky", "start caption: &Inštalovať"]:
         assert line in lines
     stub = (build / "win64" / "extractor.exe").read_bytes()
     assert (out / "Product.exe").read_bytes()[:len(stub)] == stub

@@ -51,6 +51,12 @@ void AddBuildCommand(CLI::App& app, int* exit_code) {
       ->type_name("DIR");
   build->add_option("--exe", o.exe_name, "the installer's file name (default Install.exe)")->type_name("NAME.exe");
   build->add_option("--title", o.title, "the installer's title in its windows and messages")->type_name("TEXT");
+  build->add_option("--description", o.description, "the description in the installer's main dialog")
+      ->type_name("TEXT");
+  build->add_option("--about", o.about, "the text of the main dialog's about section")->type_name("TEXT");
+  build->add_option("--start-caption", o.start_caption,
+                    "the caption of the main dialog's start button (default \"&Inštalovať\")")
+      ->type_name("TEXT");
   build->add_option("--wait-process", o.wait_process,
                     "executable name of a process setup starts and the installer waits for too")
       ->type_name("NAME");

@@ -277,6 +277,9 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   if (!o.title.empty()) settings.title = o.title;
   settings.flags = sfx::kBaseTemp | sfx::kFlagTempFolder | sfx::kFlagDeleteTemp;
   if (!o.dialog) settings.flags |= sfx::kFlagSilent;
+  settings.description = o.description;
+  settings.about = o.about;
+  settings.start_caption = o.start_caption;
   settings.wait_process = o.wait_process;
   settings.command = kSetFiles[0];
   st = Status(BuildSfx(stub, zip, settings, &installer));

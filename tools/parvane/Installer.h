@@ -30,6 +30,9 @@ struct InstallerOptions {
   std::string language_dir;     // empty: PROJECT/language
   std::string exe_name = "Install.exe";  // the installer's file name in out_dir
   std::string title;            // the extractor's title (UTF-8); empty: its default
+  std::string description;      // the main dialog's description (UTF-8)
+  std::string about;            // the main dialog's about section (UTF-8)
+  std::string start_caption = "&Inštalovať";  // the main dialog's start button
   std::string wait_process;     // a follow-up process of setup to wait for, if any
   PeMachine machine = PeMachine::kX86;   // of Language.dll: setup's own machine
   bool dialog = false;          // the extractor shows its main dialog (else it runs silently)
