@@ -237,11 +237,12 @@ def test_installer_unpacks_runs_setup_and_removes_its_folder(workdir):
     assert Tool("native").build(project, out).returncode == 0
     base = sx.fresh(workdir / "tmp")
     proc = sx.start(out / "Install.exe", workdir, ["-t", wdrive.unix_to_windows(base)])
-    main = wdrive.wait_window(cls="TInstall", timeout=90)
+    wdrive.wait_window(cls="TInstall", timeout=90)
     folders = [p for p in base.iterdir() if p.name.upper().startswith("SFX")]
     assert len(folders) == 1
     assert sorted(os.listdir(folders[0])) == sorted(SET)
+    wizard = wdrive.wait_window(cls="TSetInstall", timeout=60)
     wdrive.screenshot("build_installer_setup")
-    main.close()
+    wizard.click(id=103)  # Cancel: setup ends without touching anything, then the installer
     assert wdrive.wait_exit(proc, timeout=90) == 0
     assert list(base.iterdir()) == []

@@ -55,7 +55,7 @@ void AddBuildCommand(CLI::App& app, int* exit_code) {
       ->type_name("TEXT");
   build->add_option("--about", o.about, "the text of the main dialog's about section")->type_name("TEXT");
   build->add_option("--start-caption", o.start_caption,
-                    "the caption of the main dialog's start button (default \"&Inštalovať\")")
+                    "the caption of the main dialog's start button (default: Slovak for \"Install\")")
       ->type_name("TEXT");
   build->add_option("--wait-process", o.wait_process,
                     "executable name of a process setup starts and the installer waits for too")

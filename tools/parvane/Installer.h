@@ -32,7 +32,9 @@ struct InstallerOptions {
   std::string title;            // the extractor's title (UTF-8); empty: its default
   std::string description;      // the main dialog's description (UTF-8)
   std::string about;            // the main dialog's about section (UTF-8)
-  std::string start_caption = "&Inštalovať";  // the main dialog's start button
+  // The main dialog's start button; "&Inštalovať" in UTF-8 (the tool's texts are UTF-8,
+  // while its literals are compiled to Windows-1250).
+  std::string start_caption = "&In\xc5\xa1talova\xc5\xa5";
   std::string wait_process;     // a follow-up process of setup to wait for, if any
   PeMachine machine = PeMachine::kX86;   // of Language.dll: setup's own machine
   bool dialog = false;          // the extractor shows its main dialog (else it runs silently)
