@@ -12,52 +12,19 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "setup/ui/Jpeg.h"
+#include "tests/native/jpeg_encode_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct TEncoding {
-  bool Grey = false;
-  bool Progressive = false;
-  int Quality = 100;
-};
+using Bytes = jpegtest::Bytes;
+using jpegtest::TEncoding;
 
 // A picture whose left half is colour a and right half colour b, encoded by libjpeg.
 Bytes Encode(int width, int height, const uint8_t a[3], const uint8_t b[3], TEncoding how = {}) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = how.Grey ? 1 : 3;
-  info.in_color_space = how.Grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, how.Quality, TRUE);
-  if (how.Progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  while (info.next_scanline < info.image_height) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* c = x < width / 2 ? a : b;
-      if (how.Grey) row[static_cast<size_t>(x)] = c[0];
-      else std::memcpy(&row[static_cast<size_t>(x) * 3], c, 3);
-    }
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&info, &p, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return bytes;
+  return jpegtest::Encode(
+      width, height,
+      [&](int x, int, uint8_t* rgb) { std::memcpy(rgb, x < width / 2 ? a : b, 3); }, how);
 }
 
 const uint8_t kRed[3] = {220, 30, 20};
@@ -149,32 +116,10 @@ TEST(JpegDecode, GreyPicturesBecomeColourPixels) {
 
 TEST(JpegDecode, TheTopRowComesFirst) {
   // Top half red, bottom half blue.
-  const int width = 16, height = 32;
-  jpeg_compress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(width * 3);
-  while (info.next_scanline < info.image_height) {
-    const uint8_t* c = info.next_scanline < height / 2 ? kRed : kBlue;
-    for (int x = 0; x < width; ++x) std::memcpy(&row[x * 3], c, 3);
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&info, &p, 1);
-  }
-  jpeg_finish_compress(&info);
-  const Bytes jpeg(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
+  const int height = 32;
+  const Bytes jpeg = jpegtest::Encode(16, height, [&](int, int y, uint8_t* rgb) {
+    std::memcpy(rgb, y < height / 2 ? kRed : kBlue, 3);
+  });
 
   TDecodedPicture p;
   ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), TPixelOrder::Rgb, p));

@@ -11,32 +11,13 @@
 #include "setup/script/Setup.h"
 #include "setup/system/Installation_win.h"
 #include "tests/win/setup_install_support.h"
+#include "tests/win/setup_system_testutil.h"
 
 namespace {
 
 using namespace install_test;
 
 const char kRegRoot[] = "Software\\ParvaneInstallSequenceTest";
-
-void DeleteKeyTree(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[256];
-  for (;;) {
-    DWORD n = sizeof name;
-    if (RegEnumKeyExA(key, 0, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    DeleteKeyTree(key, name);
-  }
-  RegCloseKey(key);
-  RegDeleteKeyA(root, path.c_str());
-}
-
-bool KeyExists(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
 
 TRegItem Reg(const std::string& sub, const std::string& name, const std::string& data) {
   TRegItem r;
@@ -54,9 +35,9 @@ class InstallSequence : public testing::Test {
     dir_ = FreshFolder("sequence");
     prog_ = dir_ + "\\Prog";
     package_ = dir_ + "\\SETUP.PAK";
-    DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
-    DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
-    DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
+    systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
     ClearMacroValues();
     SetMacroValue(TMacro::InstallDir, prog_);
     SetMacroValue(TMacro::AppTitle, "Ukázka");
@@ -70,9 +51,9 @@ class InstallSequence : public testing::Test {
     setup_.Params.BackUpFiles = true;
   }
   void TearDown() override {
-    DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
-    DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
-    DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
+    systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
     CoUninitialize();
   }
 
@@ -184,9 +165,9 @@ TEST_F(InstallSequence, EverySectionKindInItsOrder) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(text[i], expected[i]);
 
   EXPECT_EQ(FileText(app + "\\conf.ini"), "dir=" + p + "\r\n");
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Main\\Sub"));
+  EXPECT_TRUE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Main\\Sub"));
   EXPECT_TRUE(FileExists(p + "\\Links\\Sub\\Ukázka.lnk"));
-  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".ptst"));
+  EXPECT_TRUE(systest::KeyExists(HKEY_CLASSES_ROOT, ".ptst"));
 }
 
 TEST_F(InstallSequence, SecondInstallationWritesDelList1AndLeavesTheFirst) {
@@ -232,8 +213,8 @@ TEST_F(InstallSequence, DatabaseEntriesOnlyWithTheDatabaseSection) {
   const LogText text = ReadLog(log);
   for (const LogSection& s : text) EXPECT_NE(s.name, "UnRegsBDE");
   EXPECT_EQ(Value(text, "UnSectionsBDE", "UnFiles"), "0");
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Bde"));
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Uninstall"));
+  EXPECT_FALSE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Bde"));
+  EXPECT_TRUE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Uninstall"));
 }
 
 TEST_F(InstallSequence, FileSectionsOnlyGiveFourSections) {
@@ -276,7 +257,7 @@ TEST_F(InstallSequence, DamagedPackageEndsTheSequenceWithAnExactLog) {
   EXPECT_EQ(Value(text, "UnSections", "UnFile3Path"), prog_ + "\\Uninst.exe");
   EXPECT_EQ(Value(text, "UnSections", "UnFile4Path"), "<missing>");
   EXPECT_EQ(Value(text, "UnSectionsBDE", "UnFiles"), "1");
-  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Main"));
+  EXPECT_FALSE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Main"));
 }
 
 }  // namespace

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "setup/ui/Painting.h"
 #include "setup/ui/Picture_win.h"
+#include "tests/native/jpeg_encode_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = jpegtest::Bytes;
 using TColour = COLORREF;
 
 constexpr TColour kRed = RGB(220, 30, 20);
@@ -30,38 +29,14 @@ constexpr TColour kSilver = RGB(192, 192, 192);
 // A width x height picture in four quadrants: red top left, blue top right, green bottom
 // left, yellow bottom right. Quadrants of 16-pixel multiples keep JPEG's blocks one colour.
 Bytes Quadrants(int width, int height) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr err;
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  while (info.next_scanline < info.image_height) {
-    const bool top = info.next_scanline < static_cast<JDIMENSION>(height / 2);
-    for (int x = 0; x < width; ++x) {
-      const bool left = x < width / 2;
-      const TColour c = top ? (left ? kRed : kBlue) : (left ? kGreen : kYellow);
-      row[size_t(x) * 3] = GetRValue(c);
-      row[size_t(x) * 3 + 1] = GetGValue(c);
-      row[size_t(x) * 3 + 2] = GetBValue(c);
-    }
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&info, &p, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return bytes;
+  return jpegtest::Encode(width, height, [&](int x, int y, uint8_t* rgb) {
+    const bool top = y < height / 2;
+    const bool left = x < width / 2;
+    const TColour c = top ? (left ? kRed : kBlue) : (left ? kGreen : kYellow);
+    rgb[0] = GetRValue(c);
+    rgb[1] = GetGValue(c);
+    rgb[2] = GetBValue(c);
+  });
 }
 
 class PictureFiles : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include "setup/unsetup/Uninstall_win.h"
 #include "setup/unsetup/UninstallPlan.h"
 #include "tests/win/setup_install_support.h"
+#include "tests/win/setup_system_testutil.h"
 
 namespace {
 
@@ -30,19 +31,6 @@ using namespace install_test;
 
 const char kRegRoot[] = "Software\\ParvaneUnsetupTest";
 const char kRegParent[] = "Software\\ParvaneUnsetupTest\\Vendor";
-
-void DeleteKeyTree(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[256];
-  for (;;) {
-    DWORD n = sizeof name;
-    if (RegEnumKeyExA(key, 0, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    DeleteKeyTree(key, name);
-  }
-  RegCloseKey(key);
-  RegDeleteKeyA(root, path.c_str());
-}
 
 // A key's whole content as text: sub-keys, value names, types and data.
 void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out) {
@@ -130,9 +118,9 @@ class Uninstall : public testing::Test {
     CoUninitialize();
   }
   void Clean() {
-    DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
-    DeleteKeyTree(HKEY_CLASSES_ROOT, ".pust");
-    DeleteKeyTree(HKEY_CLASSES_ROOT, "pust_auto_file");
+    systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".pust");
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "pust_auto_file");
     RemoveTree(ProgramsFolder() + "\\Ukázka odinstalace");
   }
 
