@@ -148,9 +148,18 @@ Bytes SetSize(Bytes b, unsigned width, unsigned height) {
   return b;
 }
 
-Bytes ScanData(const Bytes& b, size_t& start) {
+// Offset of the first byte of entropy-coded data after the scan header.
+size_t ScanStart(const Bytes& b) {
   const size_t sos = FindSegment(b, 0xDA);
-  start = sos + 2 + (size_t{b[sos + 2]} << 8 | b[sos + 3]);
+  return sos + 2 + (size_t{b[sos + 2]} << 8 | b[sos + 3]);
+}
+
+// The marker FF code written a third of the way into the scan data.
+Bytes MarkerInScan(Bytes b, uint8_t code) {
+  const size_t start = ScanStart(b);
+  const size_t at = start + (b.size() - start) / 3;
+  b[at] = 0xFF;
+  b[at + 1] = code;
   return b;
 }
 
@@ -158,18 +167,9 @@ const TDamage kDamages[] = {
     {"empty", [](Bytes) { return Bytes(); }},
     {"only the start marker", [](Bytes b) { return Cut(b, 2); }},
     {"cut inside the headers", [](Bytes b) { return Cut(b, FindSegment(b, 0xC4) + 5); }},
-    {"cut right after the scan header",
-     [](Bytes b) {
-       size_t start = 0;
-       ScanData(b, start);
-       return Cut(b, start);
-     }},
+    {"cut right after the scan header", [](Bytes b) { return Cut(b, ScanStart(b)); }},
     {"cut in the middle of the scan",
-     [](Bytes b) {
-       size_t start = 0;
-       ScanData(b, start);
-       return Cut(b, start + (b.size() - start) / 2);
-     }},
+     [](Bytes b) { return Cut(b, ScanStart(b) + (b.size() - ScanStart(b)) / 2); }},
     {"no end marker", [](Bytes b) { return Cut(b, b.size() - 2); }},
     {"no start marker", [](Bytes b) { b[1] = 0xD9; return b; }},
     {"not a JPEG at all",
@@ -183,23 +183,9 @@ const TDamage kDamages[] = {
     {"frame header removed",
      [](Bytes b) { b[FindSegment(b, 0xC0) + 1] = 0xFE; return b; }},
     {"restart marker inside the scan",
-     [](Bytes b) {
-       size_t start = 0;
-       ScanData(b, start);
-       const size_t at = start + (b.size() - start) / 3;
-       b[at] = 0xFF;
-       b[at + 1] = 0xD3;
-       return b;
-     }},
+     [](Bytes b) { return MarkerInScan(b, 0xD3); }},
     {"end marker inside the scan",
-     [](Bytes b) {
-       size_t start = 0;
-       ScanData(b, start);
-       const size_t at = start + (b.size() - start) / 3;
-       b[at] = 0xFF;
-       b[at + 1] = 0xD9;
-       return b;
-     }},
+     [](Bytes b) { return MarkerInScan(b, 0xD9); }},
     {"declared 65000 x 65000", [](Bytes b) { return SetSize(b, 65000, 65000); }},
     {"declared 65000 x 1", [](Bytes b) { return SetSize(b, 65000, 1); }},
     {"declared 1 x 65000", [](Bytes b) { return SetSize(b, 1, 65000); }},

@@ -20,12 +20,7 @@ using namespace install_test;
 const char kRegRoot[] = "Software\\ParvaneInstallSequenceTest";
 
 TRegItem Reg(const std::string& sub, const std::string& name, const std::string& data) {
-  TRegItem r;
-  r.Key = std::string("HKEY_CURRENT_USER\\") + kRegRoot + sub;
-  r.ValueName = name;
-  r.ValueData = data;
-  r.ValueDataType = 1;
-  return r;
+  return UserStringItem(kRegRoot + sub, name, data);
 }
 
 class InstallSequence : public testing::Test {

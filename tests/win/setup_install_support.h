@@ -15,9 +15,20 @@
 #include "setup/base/Error.h"
 #include "setup/install/Install_win.h"
 #include "setup/package/Package.h"
+#include "setup/script/Items.h"
 #include "setup/log/UninstallLog.h"
 
 namespace install_test {
+
+// A string value under HKEY_CURRENT_USER\key.
+inline TRegItem UserStringItem(const std::string& key, const std::string& name, const std::string& data) {
+  TRegItem r;
+  r.Key = "HKEY_CURRENT_USER\\" + key;
+  r.ValueName = name;
+  r.ValueData = data;
+  r.ValueDataType = 1;
+  return r;
+}
 
 inline std::string Cwd() {
   char buf[MAX_PATH];

@@ -83,12 +83,7 @@ std::string ProgramsFolder() {
 }
 
 TRegItem Reg(const std::string& sub, const std::string& name, const std::string& data) {
-  TRegItem r;
-  r.Key = std::string("HKEY_CURRENT_USER\\") + kRegParent + sub;
-  r.ValueName = name;
-  r.ValueData = data;
-  r.ValueDataType = 1;
-  return r;
+  return UserStringItem(kRegParent + sub, name, data);
 }
 
 using Kept = std::vector<std::pair<TKeptReason, std::string>>;
