@@ -317,9 +317,10 @@ def setup_processes(exe: Path):
     return found
 
 
-def test_killed_mid_copy_then_installed_again(workdir):
+def test_killed_mid_copy_then_installed_again(workdir, build):
     """The process dies at a block chosen from the seed (SIGKILL, as a sudden restart), then the
-    same installation runs again and completes."""
+    same installation runs again and completes; uninstalling both, the later first, leaves the
+    user's file alone in the folder."""
     target = workdir / "Target"
     per_file = 64
     names = [f"f{i}.bin" for i in range(6)]
@@ -348,7 +349,8 @@ def test_killed_mid_copy_then_installed_again(workdir):
     size = staged.stat().st_size if staged.exists() else None
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
-    print(f"the staged {staged.name} held {size} bytes when the process died")
+    print(f"the staged {staged.name} held {size} bytes when the process died"
+          + ("" if size is None else f" (it died in block {size // BLOCK})"))
     wdrive.poll(lambda: proc.poll() is not None, timeout=60)
     # What the sudden end left: whole files only, the user's file in place or set aside.
     for n, content in files:
@@ -359,3 +361,8 @@ def test_killed_mid_copy_then_installed_again(workdir):
     for n, content in files:
         assert (target / n).read_bytes() == content
     check_machine(target, before, dict(files))
+    for log in ("DelList1.lst", "DelList.lst"):
+        r = wdrive.run(build / "win64" / "unsetup.exe", ["/s", win(target / log)], cwd=workdir)
+        assert r.returncode == 0, (log, r.returncode)
+    assert [p.relative_to(target).as_posix() for p in target.rglob("*")] == ["f3.bin"]
+    assert (target / "f3.bin").read_bytes() == b"the user's f3"
