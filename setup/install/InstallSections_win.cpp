@@ -86,7 +86,7 @@ class TAsideGuard {
 };
 
 // Writes the new file under its staging name, whatever name the extraction gives it, and
-// removes it again on every path that does not rename it to its own name (Placed). The
+// removes it again on every path that does not rename it to its own name (Place). The
 // errors name the file the user knows.
 class TStagedSink : public TFileSink {
  public:
