@@ -13,6 +13,7 @@
 #include "setup/app/RunState_win.h"
 #include "setup/app/Setup_U1_win.h"
 #include "setup/app/StartupPaths_win.h"
+#include "setup/base/DllSearch_win.h"
 #include "setup/base/Files_win.h"
 #include "setup/base/Handles_win.h"
 #include "setup/script/LoadReport.h"
@@ -70,6 +71,8 @@ bool CheckInstallationSet(TRunState& run) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything can load a DLL: none is ever taken from the program's own folder.
+  RestrictDllSearch();
   // Never let Windows pop up its own "insert a disk" boxes for a floppy installation set.
   SetErrorMode(SEM_FAILCRITICALERRORS);
 

@@ -9,11 +9,15 @@
 // Errors: the package's damage and files that cannot be read or written throw TSetupError
 // with the user's message.
 //
-// Guarantee kept on every path: a file that existed under a target name before the copy is
-// never lost. It is set aside under its "IVI_" name while the new file is written and ends
-// either as the backup, back under its own name (refused conflict, nothing extracted,
-// damaged package, write error), or deleted only when backups are switched off and the new
-// file was installed.
+// Guarantees kept on every path: a file under its own name is always whole. The new file is
+// written and checked under its staging name ("~IVI_" + name) and renamed only when it is
+// complete, so a full disk, a damaged package or a process that dies mid-copy leaves no
+// half-written file under a target name. A file that existed under a target name before the
+// copy is never lost: it stays under its own name while the new file is written and checked,
+// is set aside under its "IVI_" name only for the moment of the renames, and ends either as
+// the backup, back under its own name (refused conflict, nothing extracted, damaged package,
+// write error), or deleted only when backups are switched off and the new file was
+// installed.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +71,10 @@ std::vector<std::string> FolderChainSteps(const std::string& folder);
 // folder\IVI_name for n = 0, else folder\IVI<n>_name (used when a stray file holds the
 // plain aside name).
 std::string AsideName(const std::string& folder, const std::string& name, unsigned n);
+// folder\~IVI_name: where the new file is written and checked before it takes its own name.
+// The name belongs to the installation: a file found there is what an interrupted copy left
+// and is written over.
+std::string StagingName(const std::string& folder, const std::string& name);
 // folder\name for n = 0, else folder\BU<n>_name.
 std::string BackupName(const std::string& folder, const std::string& name, unsigned n);
 

@@ -41,6 +41,10 @@ std::string AsideName(const std::string& folder, const std::string& name, unsign
   return folder + "\\IVI" + std::to_string(n) + "_" + name;
 }
 
+std::string StagingName(const std::string& folder, const std::string& name) {
+  return folder + "\\~IVI_" + name;
+}
+
 std::string BackupName(const std::string& folder, const std::string& name, unsigned n) {
   if (n == 0) return folder + "\\" + name;
   return folder + "\\BU" + std::to_string(n) + "_" + name;

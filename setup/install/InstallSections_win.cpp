@@ -1,13 +1,15 @@
 // WriteUninstallHead and InstallSections: the folders, the log's head and every file of the
 // selected sections, with version conflicts asked through the environment and backups.
 //
-// Per file: the new file is created only when nothing lies under its name; otherwise the
-// existing target is set aside ("IVI_" name, or "IVI<n>_" when a stray file
-// holds that name; a copy when it cannot be renamed), the new file is extracted, expanded
-// (type 16) and stamped, the versions are compared, and the set-aside file becomes the
-// backup, is deleted (backups off) or goes back (refused conflict). A TAsideGuard puts the
-// user's file back under its own name whenever the step ends without installing the new
-// file, an exception included, so no path loses it.
+// Per file: the new file is extracted, expanded (type 16) and stamped under its staging name
+// ("~IVI_" name) and renamed to its own name only when it is complete. When a file lies
+// under that name, the versions are compared with the file in place (a refused conflict
+// touches nothing); then the existing file is set aside ("IVI_" name, or "IVI<n>_" when a
+// stray file holds that name), the new file renamed, and the set-aside file becomes the
+// backup or is deleted (backups off). A TAsideGuard puts the user's file back under its own
+// name whenever the step ends without installing the new file, and a TStagedSink removes
+// the staged file, an exception included, so no path loses a file or leaves a half-written
+// one.
 //
 // Log: the head and the folder section are written first; the files section gets one
 // "UnFile<n>Path"/"UnFile<n>BackUp" pair per installed file as soon as it is in place, and
@@ -36,11 +38,13 @@ std::string Expanded(const TInstallEnv& env, const std::string& text) {
   return env.Expand ? env.Expand(text) : text;
 }
 
-// The user's file while the new one is written under its name.
+// The user's file while the new one takes its name.
 class TAsideGuard {
  public:
   explicit TAsideGuard(const std::string& target) : target_(target) {}
-  // Sets the existing target aside (nothing happens when it is not a file).
+  // Renames the existing target to its aside name (nothing happens when it is not a file).
+  // A file that cannot be renamed (another program holds it open) cannot be replaced either:
+  // the step ends with the user's file where it was.
   void SetAside(const std::string& folder, const std::string& name) {
     const std::string& target = target_;
     if (!FileExists(target)) return;
@@ -52,17 +56,11 @@ class TAsideGuard {
         path_ = aside;
         return;
       }
-      // Not movable (in use, no right to rename): keep a copy so the original can be
-      // restored whatever the extraction does to it.
-      if (CopyFileA(target.c_str(), aside.c_str(), TRUE)) {
-        path_ = aside;
-        return;
-      }
       break;
     }
     throw TSetupError("The file " + target +
-                       " cannot be replaced: it cannot be set aside while the new file is "
-                       "written.");
+                      " cannot be replaced: another program is using it, or it cannot be "
+                      "moved.");
   }
   ~TAsideGuard() { Restore(); }
   TAsideGuard(const TAsideGuard&) = delete;
@@ -86,6 +84,66 @@ class TAsideGuard {
   std::string target_;
   std::string path_;
 };
+
+// Writes the new file under its staging name, whatever name the extraction gives it, and
+// removes it again on every path that does not rename it to its own name (Place). The
+// errors name the file the user knows.
+class TStagedSink : public TFileSink {
+ public:
+  TStagedSink(TFileSink& inner, const std::string& staged, const std::string& target)
+      : inner_(inner), staged_(staged), target_(target) {}
+  ~TStagedSink() override {
+    Discard();
+    if (complete_) DeleteFileA(staged_.c_str());
+  }
+  TStagedSink(const TStagedSink&) = delete;
+  TStagedSink& operator=(const TStagedSink&) = delete;
+
+  // A leftover of an interrupted copy under the staging name is written over.
+  bool Create(const std::string&, bool) override {
+    try {
+      return inner_.Create(staged_, false);
+    } catch (const TSetupError&) {
+      throw TSetupError(CannotCreateText(target_));
+    }
+  }
+  void Write(const uint8_t* data, size_t n) override {
+    try {
+      inner_.Write(data, n);
+    } catch (const TSetupError&) {
+      throw TSetupError(CannotWriteText(target_));
+    }
+  }
+  void Commit() override {
+    try {
+      inner_.Commit();
+    } catch (const TSetupError&) {
+      throw TSetupError(CannotWriteText(target_));
+    }
+    complete_ = true;
+  }
+  void Discard() override { inner_.Discard(); }
+
+  const std::string& Staged() const { return staged_; }
+  // Renames the complete file to its own name; false when something lies there.
+  bool Place() {
+    if (!MoveFileA(staged_.c_str(), target_.c_str())) return false;
+    complete_ = false;
+    return true;
+  }
+
+ private:
+  TFileSink& inner_;
+  std::string staged_, target_;
+  bool complete_ = false;
+};
+
+// Deletes a file even when it is read-only.
+bool RemoveFile(const std::string& path) {
+  if (DeleteFileA(path.c_str())) return true;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileA(path.c_str()) != 0;
+}
 
 struct TCounters {
   TUninstallLog* Log;
@@ -117,63 +175,64 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
                  const TInstallEnv& env, bool keepBackups, TCounters& counters) {
   // The creation time is set by the handle that writes the file.
   const SYSTEMTIME created = ToSystemTime(env.Start);
-  TWin32Sink sink(&created);
-  TExtractTarget into{folder, &sink, env.Progress};
+  TWin32Sink files(&created);
   const std::string name = package.StoredName(f);
   if (name.empty()) {
     // No record: the reader writes nothing (it still reports the empty file).
+    TExtractTarget into{folder, &files, env.Progress};
     package.Extract(f, into);
     return;
   }
   const std::string target = folder + "\\" + name;
+  TStagedSink sink(files, StagingName(folder, name), target);
+  TExtractTarget into{folder, &sink, env.Progress};
+  if (package.Extract(f, into).empty()) return;  // nothing written: the file on disk stays
+  const std::string& staged = sink.Staged();
+  // A text section's file is written once more by the expansion and is stamped again after
+  // it.
+  if (type == kSectionText) {
+    try {
+      ExpandTextFile(staged, env.Expand);
+    } catch (const TSetupError&) {
+      throw TSetupError(CannotWriteText(target));
+    }
+    StampCreationTime(staged, env.Start);
+  }
+
+  // The common case, nothing under the name yet, costs one rename. Otherwise the versions
+  // are compared while the user's file is still in its place.
   std::string backup = BackupFolder(env);
   TAsideGuard aside(target);
-
-  // A text section's file is written once more by the expansion and is stamped again after
-  // it. The first attempt only creates a new file, so the common case (nothing there yet)
-  // costs no extra look-up; an existing file is set aside first and the file extracted again.
-  into.OnlyNew = true;
-  std::string written = package.Extract(f, into);
-  if (into.Existed) {
-    aside.SetAside(folder, name);
-    into.OnlyNew = false;
-    written = package.Extract(f, into);
-  }
-  if (written.empty()) return;  // the guard puts the user's file back
-  if (type == kSectionText) {
-    ExpandTextFile(written, env.Expand);
-    StampCreationTime(written, env.Start);
-  }
-
-  if (aside.Active()) {
+  if (!sink.Place()) {
+    if (!FileExists(target)) throw TSetupError(CannotCreateText(target));
     TFileInfo oldInfo, newInfo;
-    ReadFileInfo(aside.Path(), oldInfo);
-    ReadFileInfo(written, newInfo);
+    ReadFileInfo(target, oldInfo);
+    ReadFileInfo(staged, newInfo);
     if (oldInfo.HasTranslation && newInfo.HasTranslation &&
         VersionGreater(oldInfo.VersionNumbers, newInfo.VersionNumbers)) {
       TFileInfo asked;
-      ReadFileInfo(aside.Path(), asked);
+      ReadFileInfo(target, asked);
       TVersionConflict conflict;
       conflict.FileName = name;
       conflict.Description = asked.FileDescription;
       conflict.Version = asked.FileVersion;
       const int answer = env.AskConflict ? env.AskConflict(conflict) : 0;
-      // 1 keeps the file on disk. Should it not go back (the new file cannot be
-      // removed), the new file stays installed and the old one is kept as its backup.
-      if (answer == 1 && aside.Restore()) return;
+      if (answer == 1) return;  // the file on disk stays; the new one goes with the sink
     }
+    aside.SetAside(folder, name);
+    if (!sink.Place()) throw TSetupError(CannotCreateText(target));  // the guard puts it back
   }
 
   if (!aside.Active()) {
     backup.clear();
   } else if (!keepBackups) {
-    DeleteFileA(aside.Path().c_str());
-    backup.clear();
+    // A file that cannot be deleted stays beside the new one; the log says where.
+    backup = RemoveFile(aside.Path()) ? std::string() : aside.Path();
   } else if (!MoveToBackUp(aside.Path(), name, backup)) {
-    backup = aside.Path();  // it stays beside the new file; the log says where
+    backup = aside.Path();  // it stays beside the new one; the log says where
   }
   aside.Release();
-  Record(counters, type, written, backup);
+  Record(counters, type, target, backup);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/base/DllSearch_win.h"
 #include "setup/system/CommandLine.h"
 #include "setup/unsetup/Uninstall_win.h"
 #include "setup/unsetup/UninstallPlan.h"
@@ -416,6 +417,8 @@ class TWindow {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything can load a DLL: none is ever taken from the program's own folder.
+  RestrictDllSearch();
   const TArgs args = ParseArgs();
   TUninstall work(args);
   if (args.Log.empty()) {

@@ -314,7 +314,15 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   for (int n = 1, c = in.Count("UnDir", "UnDirs"); n <= c && in.ok(); ++n)
     dirs.push_back(in.Path("UnDir", Num("UnDir", n)));
   for (const char* s : {"UnSections", "UnSectionsBDE"}) {
-    for (int n = 1, c = in.Count(s, "UnFiles"); n <= c && in.ok(); ++n) {
+    // An installation records each file as soon as it is in place and writes the counter
+    // when the copy ends; one that was stopped in between (the machine went down) leaves
+    // entries past the counter, and they name files it made: they are read too, as long as
+    // both keys of the next entry are there.
+    const int c = in.Count(s, "UnFiles");
+    for (int n = 1; n <= kMaxEntries && in.ok(); ++n) {
+      if (n > c && !(log.ValueExists(s, Num("UnFile", n, "Path")) &&
+                     log.ValueExists(s, Num("UnFile", n, "BackUp"))))
+        break;
       files.push_back(in.Path(s, Num("UnFile", n, "Path")));
       std::string backup = in.Value(s, Num("UnFile", n, "BackUp"));
       if (in.ok() && !backup.empty() && !WellFormedPath(backup))

@@ -1,7 +1,8 @@
 """The uninstaller end to end: started with a log, it shows the log's texts, asks once, removes
 what the log names (its own program file too, through its copy in the temporary folder) and
 ends with a summary; /s works without a window; a damaged log is refused before anything
-changes; Cancel changes nothing."""
+changes; Cancel changes nothing; a file held open by another program stays with the log until
+it is let go, a read-only one goes."""
 import os
 import shutil
 import time
@@ -149,4 +150,34 @@ def test_the_summary_names_what_stayed_and_why(workdir, build):
     wdrive.screenshot("unsetup-summary-kept")
     last.click(id=REMOVE)
     assert wdrive.wait_exit(proc) == 1
+    assert tree(workdir) == []
+
+
+@pytest.mark.parametrize("fault", ["held open", "read-only"])
+def test_a_file_the_system_will_not_let_go(workdir, build, fault):
+    """A file another program holds open without sharing stays, with the log, and exit code 4
+    says so; once it is let go, the same log finishes the job. A read-only file is removed like
+    any other."""
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    prog = log.parent
+    unsetup = build / "win64" / "unsetup.exe"
+    if fault == "read-only":
+        (prog / "a.txt").chmod(0o444)  # wine shows it read-only
+        assert wdrive.run(unsetup, ["/s", win(log)], cwd=workdir).returncode == 0
+        assert tree(workdir) == []
+        return
+    ready, release = workdir / "held", workdir / "release"
+    holder = wdrive.start(build / "win64" / "hold" / "hold_file.exe",
+                          [win(prog / "App" / "b.txt"), win(ready), win(release)], cwd=workdir)
+    try:
+        assert wdrive.poll(ready.exists, timeout=60)
+        r = wdrive.run(unsetup, ["/s", win(log)], cwd=workdir)
+    finally:
+        release.write_bytes(b"")
+        wdrive.wait_exit(holder, timeout=60)
+    assert r.returncode == 4
+    assert tree(workdir) == ["Prog", "Prog/App", "Prog/App/b.txt", "Prog/DelList.lst", "held", "release"]
+    ready.unlink()
+    release.unlink()
+    assert wdrive.run(unsetup, ["/s", win(log)], cwd=workdir).returncode == 0
     assert tree(workdir) == []

@@ -36,6 +36,7 @@ TEST(FolderChain, StepsOutermostFirstWithoutTheRoot) {
 TEST(Names, AsideAndBackup) {
   EXPECT_EQ(AsideName("C:\\P", "a.dll", 0), "C:\\P\\IVI_a.dll");
   EXPECT_EQ(AsideName("C:\\P", "a.dll", 2), "C:\\P\\IVI2_a.dll");
+  EXPECT_EQ(StagingName("C:\\P", "a.dll"), "C:\\P\\~IVI_a.dll");
   EXPECT_EQ(BackupName("C:\\P\\BackUp", "a.dll", 0), "C:\\P\\BackUp\\a.dll");
   EXPECT_EQ(BackupName("C:\\P\\BackUp", "a.dll", 1), "C:\\P\\BackUp\\BU1_a.dll");
   EXPECT_EQ(BackupName("C:\\P\\BackUp", "a.dll", 12), "C:\\P\\BackUp\\BU12_a.dll");

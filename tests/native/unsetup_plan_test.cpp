@@ -93,6 +93,22 @@ TEST(UninstallPlan, UndoesEverythingInReverseOrder) {
   EXPECT_TRUE(plan.Skipped.empty());
 }
 
+// An installation stopped mid-copy (the process died) recorded its files but not yet their
+// counter: the entries past it are undone too, up to the first that is not whole.
+TEST(UninstallPlan, FilesRecordedPastTheCounterOfAStoppedInstallation) {
+  const TUninstallPlan plan = Plan(
+      "[UnParvane]\r\nTitle=T\r\n[UnDir]\r\nUnDirs=1\r\nUnDir1=C:\\Prog\r\n"
+      "[UnSections]\r\nUnFiles=0\r\nUnFile1Path=C:\\Prog\\a.txt\r\nUnFile1BackUp=\r\n"
+      "UnFile2Path=C:\\Prog\\b.txt\r\nUnFile2BackUp=C:\\Prog\\BackUp\\b.txt\r\n"
+      "UnFile3Path=C:\\Prog\\c.txt\r\n"
+      "[UnSectionsBDE]\r\nUnFiles=0\r\n");
+  EXPECT_EQ(Steps(plan), (std::vector<std::pair<TUndoKind, std::string>>{
+                             {K::File, "C:\\Prog\\b.txt <- C:\\Prog\\BackUp\\b.txt"},
+                             {K::File, "C:\\Prog\\a.txt"},
+                             {K::Log, kLog},
+                             {K::Folder, "C:\\Prog"}}));
+}
+
 TEST(UninstallPlan, AMinimalLogRemovesOnlyItself) {
   const TUninstallPlan plan = Plan(
       "[UnParvane]\r\nTitle=T\r\n[UnDir]\r\nUnDirs=0\r\n[UnSections]\r\nUnFiles=0\r\n"

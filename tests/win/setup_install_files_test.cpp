@@ -250,6 +250,27 @@ TEST_F(InstallFiles, StrayAsideFileDoesNotCostTheUsersFile) {
   EXPECT_EQ(ProfileString(log_, "UnSections", "UnFile1BackUp"), p + "\\BackUp\\a.dll");
 }
 
+// A read-only file is replaced like any other and kept, read-only, as the backup; a file an
+// interrupted copy left under a staging name is written over.
+TEST_F(InstallFiles, ReadOnlyFilesAndLeftoversOfAnInterruptedCopy) {
+  const std::vector<PkSection> pk = {{kSectionOrdinary, {{"a.txt", "new a"}, {"b.txt", "new b"}}}};
+  PutFile(package_, BuildPackage(pk));
+  const std::string p = dir_ + "\\Prog";
+  CreateDirectoryA(p.c_str(), nullptr);
+  PutFile(p + "\\a.txt", "user's a");
+  ASSERT_TRUE(SetFileAttributesA((p + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  PutFile(p + "\\~IVI_b.txt", "half of b");
+  InstallSections({Section("<InstallDir>", pk[0])}, env_, log_, "UnSections", true, package_);
+  EXPECT_EQ(FileText(p + "\\a.txt"), "new a");
+  EXPECT_EQ(GetFileAttributesA((p + "\\a.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(FileText(p + "\\BackUp\\a.txt"), "user's a");
+  EXPECT_EQ(FileText(p + "\\b.txt"), "new b");
+  for (const char* gone : {"\\~IVI_a.txt", "\\~IVI_b.txt", "\\IVI_a.txt"})
+    EXPECT_FALSE(FileExists(p + gone)) << gone;
+  EXPECT_EQ(ProfileString(log_, "UnSections", "UnFile1BackUp"), p + "\\BackUp\\a.txt");
+  SetFileAttributesA((p + "\\BackUp\\a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A backup folder that cannot exist (a file holds its name): the replaced file stays beside
 // the new one under its aside name, and the log names that place as its backup.
 TEST_F(InstallFiles, FailedBackupMoveIsLoggedWhereTheOldFileIs) {
@@ -281,6 +302,7 @@ TEST_F(InstallFiles, DamagedFileMidwayKeepsUserFilesAndTheLogTellsWhatWasDone) {
       TSetupError);
   EXPECT_EQ(FileText(p + "\\c.dll"), "user c");  // back under its own name
   EXPECT_FALSE(FileExists(p + "\\IVI_c.dll"));
+  EXPECT_FALSE(FileExists(p + "\\~IVI_c.dll"));  // the half-written new file is gone
   EXPECT_FALSE(FileExists(p + "\\d.txt"));
   EXPECT_EQ(FileText(p + "\\b.txt"), "B");
   EXPECT_EQ(FileText(p + "\\BackUp\\b.txt"), "user b");
