@@ -3,8 +3,11 @@
 // time and attributes). Every entry that does not extract completely leaves nothing.
 //
 // Entry names are checked before anything is created: a name that would land outside the
-// destination folder (a ".." component, a drive, a leading backslash, a device name) is
-// refused as a name error and skipped.
+// destination folder (a ".." component, a drive, a leading backslash, a device name), or that
+// the system would read as another name (core/Paths.h), is refused as a name error and
+// skipped. An entry whose local header disagrees with the directory, or whose data does not
+// decode to its declared size, is a data error; entries that share their data refuse the
+// whole archive before anything is written (core/ZipDir.h).
 #include "extractor/Extract_win.h"
 
 #include <cstdio>
