@@ -3,8 +3,11 @@
 // time and attributes). Every entry that does not extract completely leaves nothing.
 //
 // Entry names are checked before anything is created: a name that would land outside the
-// destination folder (a ".." component, a drive, a leading backslash, a device name) is
-// refused as a name error and skipped.
+// destination folder (a ".." component, a drive, a leading backslash, a device name), or that
+// the system would read as another name (core/Paths.h), is refused as a name error and
+// skipped. An entry whose local header disagrees with the directory, or whose data does not
+// decode to its declared size, is a data error; entries that share their data refuse the
+// whole archive before anything is written (core/ZipDir.h).
 #include "extractor/Extract_win.h"
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "extractor/Output_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/TempFolder_win.h"
 #include "extractor/Volumes_win.h"
 #include "extractor/core/Crc32.h"
 #include "extractor/core/Inflate.h"
@@ -39,6 +43,8 @@ struct EntryRun {
   bool decrypt = false;
   Crc32 crc;
   bool ran_out = false;      // the Deflate stream wanted more than the archive holds
+  uint64_t produced = 0;     // bytes decoded so far
+  bool too_long = false;     // the stream decodes to more than the entry's size
 };
 
 void Progress(size_t bytes) {
@@ -54,18 +60,24 @@ const char* NameTail(const char* name) {
 
 // Converts the entry's name in place from the code page it was written in to the ANSI
 // code page: UTF-8 when the entry says so, the OEM code page for MS-DOS and OS/2 hosts.
-void ToAnsi(const CdEntry& e, char* name, size_t capacity) {
+// False when a name marked UTF-8 is not well-formed (an overlong form could hide a "." or
+// a "/") or holds a character the ANSI code page lacks (the system would pick a look-alike,
+// or "?", and the file would get another name than the archive shows): the entry is refused.
+bool ToAnsi(const CdEntry& e, char* name, size_t capacity) {
   if (e.utf8_name()) {
+    if (!IsStrictUtf8(name)) return false;
     wchar_t wide[kMaxPath];
-    int n = MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, kMaxPath);
-    if (n > 0) {
-      char ansi[kMaxPath * 2];
-      int m = WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, nullptr);
-      if (m > 0 && static_cast<size_t>(m) <= capacity) std::memcpy(name, ansi, static_cast<size_t>(m));
-    }
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, kMaxPath);
+    if (n <= 0) return false;
+    char ansi[kMaxPath * 2];
+    BOOL lossy = FALSE;
+    int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, ansi, sizeof ansi, nullptr, &lossy);
+    if (m <= 0 || lossy || static_cast<size_t>(m) > capacity) return false;
+    std::memcpy(name, ansi, static_cast<size_t>(m));
   } else if (e.oem_name()) {
     OemToCharBuffA(name, name, static_cast<DWORD>(std::strlen(name)));
   }
+  return true;
 }
 
 // The entry's bytes that the current view still holds (all of them in a single archive,
@@ -140,8 +152,15 @@ bool StoredCopy(EntryRun& run) {
   return ok;
 }
 
+// A stream that decodes to more than the entry's declared size is stopped there: what the
+// directory says is all that is written (and all the free-space check counted).
 bool FlushInflated(void* context, const uint8_t* data, size_t count) {
-  (void)context;
+  EntryRun* run = static_cast<EntryRun*>(context);
+  run->produced += count;
+  if (run->produced > run->entry->uncompressed) {
+    run->too_long = true;
+    return false;
+  }
   Progress(count);
   return WriteOutput(data, count);
 }
@@ -173,7 +192,13 @@ bool Inflated(EntryRun& run, Inflater& inflater) {
   run.crc = inflater.Crc();
   switch (s) {
     case InflateStatus::kOk:
-      return true;
+      // A stream that ends before the declared size is damaged, whatever its CRC says.
+      if (run.produced == run.entry->uncompressed) return true;
+      ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
+    case InflateStatus::kWriteFailed:
+      if (run.too_long) ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
     case InflateStatus::kInputAborted:
       // A cancel while decoding, or in volume mode a refused volume: the extraction stops
       // without a report of its own.
@@ -290,8 +315,7 @@ int Extract() {
       break;
     }
     if (status == NameStatus::kOk) {
-      ToAnsi(e, name, kMaxPath - prefix);
-      status = CheckRelativePath(name);
+      status = ToAnsi(e, name, kMaxPath - prefix) ? CheckRelativePath(name) : NameStatus::kUnsafe;
       // A file needs a name: an empty one would name the destination folder itself.
       if (status == NameStatus::kOk && !name[0] && !e.is_folder()) status = NameStatus::kUnsafe;
     }
@@ -372,6 +396,18 @@ int LocateSingleDirectory() {
   }
   g.volume = g.eocd.this_disk + 1u;
   g.central = g.view + g.eocd.cd_offset;
+  if (g.eocd.entries) {
+    HeapBlock spans(HeapAlloc(g.heap, 0, sizeof(RecordSpan) * g.eocd.entries));
+    if (!spans.Valid()) {
+      ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
+      return 1;
+    }
+    if (EntriesOverlap(g.view, g.view_size, g.central, g.eocd.cd_size, g.eocd.entries,
+                       static_cast<RecordSpan*>(spans.Get()))) {
+      ReportBox(kMsgBadData);
+      return 1;
+    }
+  }
   return 0;
 }
 
@@ -416,18 +452,7 @@ int StartRoutine() {
 
   if (g.header.flags & kFlagTempFolder) {
     char temp[kMaxPath];
-    if (!GetTempFileNameA(g.destination, "SFX", 0, temp)) {
-      ReportBox(kMsgTempName, GetLastError());
-      return 1;
-    }
-    if (!DeleteFileA(temp)) {
-      ReportBox(kMsgTempDelete, GetLastError());
-      return 1;
-    }
-    if (!CreateDirectoryA(temp, nullptr)) {
-      ReportBox(kMsgTempFolder, GetLastError());
-      return 1;
-    }
+    if (MakeTempFolder(g.destination, temp)) return 1;
     std::memcpy(g.destination, temp, kMaxPath);
     g.remove_temp = (g.header.flags & kFlagDeleteTemp) != 0;
   }

@@ -18,6 +18,7 @@
 
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/TempFolder_win.h"
 #include "extractor/core/Command.h"
 #include "extractor/core/Messages.h"
 
@@ -361,7 +362,8 @@ HMODULE LoadShell(ShellExecuteExFunction* execute) {
   char path[kMaxPath];
   UINT n = GetSystemDirectoryA(path, kMaxPath);
   if (n == 0 || n >= kMaxPath || !AppendName(path, "shell32.dll")) return nullptr;
-  HMODULE shell = LoadLibraryA(path);
+  // The libraries the shell needs are looked for from the system folder on, too.
+  HMODULE shell = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (shell && !EntryPoint(shell, "ShellExecuteExA", execute)) {
     FreeLibrary(shell);
     return nullptr;
@@ -431,21 +433,34 @@ int RunCommand() {
 
 void DeleteTempFolder() {
   if (!g.destination || !g.destination[0]) return;
-  EmptyFolder(g.destination);
-  if (RemoveDirectoryA(g.destination)) return;
+  // The folder this run made, when it made one: the destination path may name the entry being
+  // written in it (a read fault ends the run in the middle of an entry).
+  char folder[kMaxPath];
+  const char* made = TempFolderMade();
+  std::memcpy(folder, made ? made : g.destination, kMaxPath);
+  // The folder this run made may have been swapped for a link (or another folder) since: its
+  // content then is not ours, and only a link in its place is removed, as a link.
+  if (!IsOurTempFolder(folder, true)) {
+    DWORD attributes = GetFileAttributesA(folder);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      RemoveLink(folder, attributes);
+    return;
+  }
+  EmptyFolder(folder);
+  if (RemoveDirectoryA(folder)) return;
   // The folder may be the current directory.
   char system[kMaxPath];
   UINT n = GetSystemDirectoryA(system, kMaxPath);
   if (n && n < kMaxPath) SetCurrentDirectoryA(system);
-  DWORD attributes = GetFileAttributesA(g.destination);
-  if (attributes != INVALID_FILE_ATTRIBUTES) ClearProtection(g.destination, attributes);
-  if (RemoveDirectoryA(g.destination)) return;
+  DWORD attributes = GetFileAttributesA(folder);
+  if (attributes != INVALID_FILE_ATTRIBUTES) ClearProtection(folder, attributes);
+  if (RemoveDirectoryA(folder)) return;
   // A program that has just ended may hold its file or its current directory here a moment
   // longer than its process handle says (the system closes what it held afterwards).
   for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
     Sleep(kRemovePause);
-    EmptyFolder(g.destination);
-    if (RemoveDirectoryA(g.destination) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    EmptyFolder(folder);
+    if (RemoveDirectoryA(folder) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
   }
 }
 

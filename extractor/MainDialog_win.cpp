@@ -229,6 +229,54 @@ void LabelPaint(HWND label, bool link) {
   EndPaint(label, &ps);
 }
 
+// The shell (the folder browser and the link's "open"), loaded from the system folder by its
+// full path when first needed. It is not imported: an import would bring the shell and what
+// it needs into the process before the program could restrict where libraries come from.
+// The search for the libraries the shell needs in turn starts in the system folder too.
+struct Shell {
+  using Browse = LPITEMIDLIST(WINAPI*)(BROWSEINFOA*);
+  using PathOf = BOOL(WINAPI*)(LPCITEMIDLIST, LPSTR);
+  using Malloc = HRESULT(WINAPI*)(IMalloc**);
+  using Execute = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+  Browse browse = nullptr;
+  PathOf path_of = nullptr;
+  Malloc malloc = nullptr;
+  Execute execute = nullptr;
+};
+
+template <typename Function>
+void ShellEntry(HMODULE shell, const char* name, Function* out) {
+  FARPROC p = shell ? GetProcAddress(shell, name) : nullptr;
+  std::memcpy(out, &p, sizeof *out);  // through a plain data pointer: no cast of function types
+}
+
+// A library of the system folder, by its full path; null when it cannot be loaded.
+HMODULE LoadSystemLibrary(const char* name) {
+  char path[kMaxPath];
+  UINT n = GetSystemDirectoryA(path, kMaxPath);
+  if (n == 0 || n >= kMaxPath || !AppendName(path, name)) return nullptr;
+  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// Kept loaded for the rest of the run; an entry it lacks stays null. The common controls
+// are loaded first, from the system folder: the folder browser needs them, and a shell that
+// loads them by their bare name at first use would otherwise look beside the program first
+// where the search cannot be restricted (systems without SetDefaultDllDirectories, and wine).
+const Shell& LoadShell() {
+  static Shell shell;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    LoadSystemLibrary("comctl32.dll");
+    HMODULE module = LoadSystemLibrary("shell32.dll");
+    ShellEntry(module, "SHBrowseForFolderA", &shell.browse);
+    ShellEntry(module, "SHGetPathFromIDListA", &shell.path_of);
+    ShellEntry(module, "SHGetMalloc", &shell.malloc);
+    ShellEntry(module, "ShellExecuteA", &shell.execute);
+  }
+  return shell;
+}
+
 LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
   const bool link = label == ui.link;
   WNDPROC previous = link ? ui.link_proc : ui.file_proc;
@@ -247,7 +295,8 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lpara
       char text[kMaxPath + 1];
       int n = GetWindowTextA(label, text, sizeof text);
       text[n > 0 ? n : 0] = '\0';
-      ShellExecuteA(nullptr, nullptr, text, nullptr, nullptr, SW_HIDE);
+      const Shell& shell = LoadShell();
+      if (shell.execute) shell.execute(nullptr, nullptr, text, nullptr, nullptr, SW_HIDE);
       return 0;
     }
   }
@@ -389,6 +438,8 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM) {
 }
 
 void Browse(HWND dialog) {
+  const Shell& shell = LoadShell();
+  if (!shell.browse || !shell.path_of || !shell.malloc) return;
   GetDlgItemTextA(dialog, IDC_FOLDER, g.destination, kMaxPath);
   char display[MAX_PATH] = "";
   BROWSEINFOA info;
@@ -398,15 +449,15 @@ void Browse(HWND dialog) {
   info.lpszTitle = MessageText(kMsgBrowsePrompt);
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   info.lpfn = BrowseCallback;
-  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+  LPITEMIDLIST chosen = shell.browse(&info);
   if (!chosen) return;
   char path[MAX_PATH];
-  if (SHGetPathFromIDListA(chosen, path) && std::strlen(path) < kMaxPath) {
+  if (shell.path_of(chosen, path) && std::strlen(path) < kMaxPath) {
     std::memcpy(g.destination, path, std::strlen(path) + 1);
     SetDlgItemTextA(dialog, IDC_FOLDER, g.destination);
   }
   IMalloc* allocator = nullptr;
-  if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
+  if (SUCCEEDED(shell.malloc(&allocator)) && allocator) {
     allocator->Free(chosen);
     allocator->Release();
   }

@@ -174,11 +174,20 @@ bool FinishOutput(bool complete, uint32_t attributes, const FILETIME* time) {
   if (complete && time) SetFileTime(g.output.Get(), time, nullptr, time);
   g.output.Reset();
   if (complete && replacing) {
-    SetFileAttributesA(final_path, FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExA(g.output_path, final_path, MOVEFILE_REPLACE_EXISTING)) {
+    // The existing file may be held open by another program: the user can close it and
+    // retry. Until the replacement succeeds the existing file keeps its attributes.
+    while (true) {
+      DWORD old_attributes = GetFileAttributesA(final_path);
+      if (old_attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(final_path, FILE_ATTRIBUTE_NORMAL);
+      if (MoveFileExA(g.output_path, final_path, MOVEFILE_REPLACE_EXISTING)) break;
       DWORD error = GetLastError();
-      ReportFile(kMsgCreateFile, error, final_path, kSkipCreate);
-      complete = false;
+      if (old_attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(final_path, old_attributes);
+      bool retry = false;
+      ReportFile(kMsgCreateFile, error, final_path, kSkipCreate, &retry);
+      if (!retry) {
+        complete = false;
+        break;
+      }
     }
   }
   if (complete) {

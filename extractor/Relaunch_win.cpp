@@ -12,6 +12,7 @@
 
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/TempFolder_win.h"
 #include "extractor/core/CommandLine.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/Volumes.h"
@@ -33,9 +34,10 @@ int RelaunchBase(char base[kMaxPath]) {
       return 1;
     }
   }
+  RemoveBackslash(base);  // "missing\" and "missing" are asked about alike
   if (GetFileAttributesA(base) != INVALID_FILE_ATTRIBUTES) return 0;
   DWORD error = GetLastError();
-  if (g.temp_given || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+  if (g.temp_given || error != ERROR_FILE_NOT_FOUND) {
     ReportBox(kMsgAttributes, error);
     return 1;
   }
@@ -48,20 +50,9 @@ int RelaunchBase(char base[kMaxPath]) {
 }
 
 // A new, uniquely named folder in base (SFXnnnn.tmp) into g.destination. 1 when reported.
-int MakeTempFolder(const char* base) {
+int MakeRelaunchFolder(const char* base) {
   char folder[kMaxPath];
-  if (!GetTempFileNameA(base, "SFX", 0, folder)) {
-    ReportBox(kMsgTempName, GetLastError());
-    return 1;
-  }
-  if (!DeleteFileA(folder)) {
-    ReportBox(kMsgTempDelete, GetLastError());
-    return 1;
-  }
-  if (!CreateDirectoryA(folder, nullptr)) {
-    ReportBox(kMsgTempFolder, GetLastError());
-    return 1;
-  }
+  if (MakeTempFolder(base, folder)) return 1;
   std::memcpy(g.destination, folder, kMaxPath);
   g.remove_temp = true;
   return 0;
@@ -121,7 +112,7 @@ int Relaunch(const char* rest) {
   ParseOptions(rest, &options);  // accepted at start-up already
 
   char base[kMaxPath];
-  if (RelaunchBase(base) || MakeTempFolder(base)) return 1;
+  if (RelaunchBase(base) || MakeRelaunchFolder(base)) return 1;
   char copy[kMaxPath], batch_path[kMaxPath];
   std::memcpy(copy, g.destination, kMaxPath);
   std::memcpy(batch_path, g.destination, kMaxPath);

@@ -46,8 +46,9 @@ int TempBase() {
   RemoveBackslash(g.destination);
   if (GetFileAttributesA(g.destination) == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
-    if (!g.temp_given && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
-      return UseCurrentDirectory();
+    // Only a missing temporary folder falls back to the current directory; a folder whose
+    // parent is missing too points at a setting gone wrong, which the user is told about.
+    if (!g.temp_given && error == ERROR_FILE_NOT_FOUND) return UseCurrentDirectory();
     ReportBox(kMsgAttributes, error);
     return 1;
   }

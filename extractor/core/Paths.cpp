@@ -31,6 +31,22 @@ bool IsDeviceName(const char* comp, size_t len) {
   return false;
 }
 
+// True for a component shaped like a short alias the system makes for long names: a base
+// of at most 8 characters whose "~" is followed only by digits (at least one), and an
+// extension of at most 3 characters.
+bool IsShortAlias(const char* comp, size_t len) {
+  size_t dot = 0;
+  while (dot < len && comp[dot] != '.') ++dot;
+  if (dot > 8 || (dot < len && len - dot - 1 > 3)) return false;
+  size_t tilde = dot;
+  while (tilde > 0 && comp[tilde - 1] >= '0' && comp[tilde - 1] <= '9') --tilde;
+  return tilde < dot && tilde > 1 && comp[tilde - 1] == '~';
+}
+
+bool ForbiddenCharacter(unsigned char c) {
+  return c < 0x20 || c == '*' || c == '?' || c == '<' || c == '>' || c == '|' || c == '"';
+}
+
 }  // namespace
 
 size_t RootLength(const char* path) {
@@ -170,7 +186,7 @@ NameStatus CheckRelativePath(const char* path) {
   while (true) {
     const char* end = p;
     while (*end && *end != '\\') {
-      if (*end == ':') return NameStatus::kUnsafe;
+      if (*end == ':' || ForbiddenCharacter(static_cast<unsigned char>(*end))) return NameStatus::kUnsafe;
       ++end;
     }
     size_t n = static_cast<size_t>(end - p);
@@ -182,10 +198,37 @@ NameStatus CheckRelativePath(const char* path) {
       if (p[i] != '.' && p[i] != ' ') only_dots = false;
     if (only_dots && !(n == 1 && p[0] == '.')) return NameStatus::kUnsafe;
     if (IsDeviceName(p, n)) return NameStatus::kUnsafe;
+    if (n > 1 && (p[n - 1] == '.' || p[n - 1] == ' ')) return NameStatus::kUnsafe;
+    if (IsShortAlias(p, n)) return NameStatus::kUnsafe;
     if (!*end) break;
     p = end + 1;
   }
   return NameStatus::kOk;
+}
+
+bool IsStrictUtf8(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    unsigned c = *p++;
+    if (c < 0x80) continue;
+    int more;
+    uint32_t value, least;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1, value = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2, value = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3, value = c & 0x07, least = 0x10000;
+    } else {
+      return false;  // a continuation byte, C0/C1 (always overlong) or F5..FF
+    }
+    for (int i = 0; i < more; ++i) {
+      if ((*p & 0xC0) != 0x80) return false;  // also stops at the terminator
+      value = (value << 6) | (*p++ & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  }
+  return true;
 }
 
 void FormatThousands(uint64_t value, const char* separator, char out[kNumberText]) {

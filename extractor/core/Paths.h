@@ -58,7 +58,18 @@ NameStatus ConvertEntryName(const uint8_t* name, size_t length, char* out, size_
 // destination folder: a leading backslash, a drive letter or stream name (any ":"), a ".."
 // component (also written with trailing dots or blanks, which the system strips), and MS-DOS
 // device names (CON, NUL, COM1, ...). Single "." and empty components are harmless.
+//
+// Also refused, because the system would read them as another name than the one the archive
+// shows: a component ending in a dot or a blank ("dir." and "dir " are the folder "dir"), a
+// component shaped like a short 8.3 alias ("PROGRA~1", "LONGNA~2.TXT": it may name an
+// existing file or folder whose long name is quite different, a link among them), control
+// characters and the wildcard and redirection characters * ? < > | " that no file name may
+// hold.
 NameStatus CheckRelativePath(const char* path);
+
+// Whether `text` (zero-terminated) is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms (such as C0 AE for "."), no surrogates, nothing above U+10FFFF.
+bool IsStrictUtf8(const char* text);
 
 // Decimal text of a 64-bit value with `separator` (at most 4 characters; an empty or longer
 // one gives a single blank) between groups of three digits.

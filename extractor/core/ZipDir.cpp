@@ -1,6 +1,9 @@
 // Central directory walk and local header lookup: see ZipDir.h.
 #include "extractor/core/ZipDir.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "extractor/core/LittleEndian.h"
 #include "extractor/core/SfxHeader.h"
 
@@ -47,12 +50,49 @@ bool LocateEntryData(const uint8_t* view, uint32_t view_size, const CdEntry& ent
   uint64_t local = entry.local_offset;
   if (local > view_size || view_size - local < kLocalFixed) return false;
   const uint8_t* p = view + local;
-  uint64_t start = local + kLocalFixed + Get16(p + 26) + Get16(p + 28);
+  const uint32_t name_length = Get16(p + 26);
+  uint64_t start = local + kLocalFixed + name_length + Get16(p + 28);
   if (start > view_size) return false;
   if (whole_in_view && view_size - start < entry.compressed) return false;
+
+  if (Get32(p) != kLocalSignature) return false;
+  if (name_length != entry.name_length || std::memcmp(p + kLocalFixed, entry.name, name_length) != 0)
+    return false;
+  const uint16_t flags = Get16(p + 6);
+  if (Get16(p + 8) != entry.method || ((flags ^ entry.flags) & kGpEncrypted)) return false;
+  if (!((flags | entry.flags) & kGpDataDescriptor) &&
+      (Get32(p + 14) != entry.crc || Get32(p + 18) != entry.compressed ||
+       Get32(p + 22) != entry.uncompressed))
+    return false;
+  if (entry.method == 0 &&
+      uint64_t{entry.compressed} != uint64_t{entry.uncompressed} + (entry.encrypted() ? kEncryptionHeader : 0))
+    return false;
+
   data->offset = static_cast<uint32_t>(start);
   data->check_byte = (entry.flags & kGpDataDescriptor) ? p[11] : static_cast<uint8_t>(entry.crc >> 24);
   return true;
+}
+
+bool EntriesOverlap(const uint8_t* view, uint32_t view_size, const uint8_t* cd, uint32_t cd_size,
+                    uint32_t entries, RecordSpan* spans) {
+  // Each record as a span, sorted by its start; neighbours must not overlap.
+  CentralDirectoryWalk walk(cd, cd_size);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < entries; ++i) {
+    CdEntry e;
+    if (!walk.Read(&e)) break;
+    walk.Advance(e);
+    uint64_t local = e.local_offset;
+    if (local > view_size || view_size - local < kLocalFixed) continue;
+    const uint8_t* p = view + local;
+    spans[n].start = local;
+    spans[n].end = local + kLocalFixed + Get16(p + 26) + Get16(p + 28) + e.compressed;
+    ++n;
+  }
+  std::sort(spans, spans + n, [](const RecordSpan& a, const RecordSpan& b) { return a.start < b.start; });
+  for (uint32_t i = 1; i < n; ++i)
+    if (spans[i].start < spans[i - 1].end) return true;
+  return false;
 }
 
 }  // namespace sfx

@@ -14,6 +14,7 @@ constexpr uint32_t kEocdSignature = 0x06054B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;  // 20 bytes, just before the record
 constexpr uint32_t kZip64LocatorSize = 20;
 constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr uint32_t kCentralFixed = 46;
 constexpr uint32_t kLocalFixed = 30;
 constexpr uint32_t kEncryptionHeader = 12;
@@ -88,10 +89,32 @@ struct EntryData {
   uint8_t check_byte = 0;   // password check byte
 };
 
-// Locates the data of `entry` in [view, view + view_size): the local header's fixed part
-// must lie in the view and, when `whole_in_view` (single-file archives), the compressed
-// data too. False is the data error with the entry's name.
+// Locates the data of `entry` in [view, view + view_size): the local header's fixed part and
+// its name must lie in the view and, when `whole_in_view` (single-file archives), the
+// compressed data too. False is the data error with the entry's name.
+//
+// The local header must also tell the same story as the directory, because other tools
+// read one or the other: its signature, the same name (byte for byte), method and
+// encryption, and, unless a data descriptor follows the data, the same sizes and CRC. A
+// stored entry's sizes must agree with each other (plus the 12-byte encryption header).
+// Where they differ the entry would be something else to another reader, so it is refused
+// rather than guessed at; the name check alone keeps many directory entries from sharing
+// one local header (the simplest "zip bomb").
 bool LocateEntryData(const uint8_t* view, uint32_t view_size, const CdEntry& entry,
                      bool whole_in_view, EntryData* data);
+
+// Whether two entries' local records (header, name, extra field and compressed data) share
+// a byte in a single-file archive [view, view + view_size) whose directory [cd, cd + size)
+// holds `entries` entries. Such entries expand one compressed stream several times over (an
+// overlapping "zip bomb"), and which entry owns the bytes is anybody's guess: the archive is
+// refused as a whole. `scratch` holds room for `entries` spans. Entries whose local
+// header does not lie in the view, and a directory that cannot be walked, are left to the
+// extraction, which reports them.
+struct RecordSpan {
+  uint64_t start;
+  uint64_t end;
+};
+bool EntriesOverlap(const uint8_t* view, uint32_t view_size, const uint8_t* cd, uint32_t cd_size,
+                    uint32_t entries, RecordSpan* scratch);
 
 }  // namespace sfx

@@ -157,3 +157,92 @@ def set_crc(archive: Path, name: bytes, crc: int):
             struct.pack_into("<I", raw, local + 14, crc)
         at += 4
     archive.write_bytes(bytes(raw))
+
+
+def raw_zip(out: Path, entries) -> Path:
+    """An archive written byte by byte, for input no archiver would make. Each entry is a dict:
+    name (bytes), data (the stored bytes as they are, compressed or not), and optionally
+    method (0), crc (of `plain`, else of data), plain (the contents, for the CRC and the
+    uncompressed size), usize (declared uncompressed size), flags (0), made_by (0x0314), and
+    local: a dict of local-header fields that differ from the directory's (name, method,
+    flags, crc, csize, usize), and at: the local header offset the directory gives (an index
+    of an earlier entry whose local header it shares, as ("same", i), or a byte offset)."""
+    import struct
+    import zlib
+    raw = bytearray()
+    offsets = []
+    records = []
+    for e in entries:
+        plain = e.get("plain", e["data"])
+        fields = {"name": e["name"], "method": e.get("method", 0), "flags": e.get("flags", 0),
+                  "crc": e.get("crc", zlib.crc32(plain)), "csize": len(e["data"]),
+                  "usize": e.get("usize", len(plain))}
+        local = dict(fields, **e.get("local", {}))
+        offsets.append(len(raw))
+        raw += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, local["flags"], local["method"], 0,
+                           0x5021, local["crc"], local["csize"], local["usize"],
+                           len(local["name"]), 0)
+        raw += local["name"] + e["data"]
+        records.append(fields)
+    cd = len(raw)
+    for i, (e, f) in enumerate(zip(entries, records)):
+        at = e.get("at", offsets[i])
+        if isinstance(at, tuple):
+            at = offsets[at[1]]
+        attributes = 0x10 if f["name"].endswith(b"/") else 0x20
+        raw += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, e.get("made_by", 0x0314), 20,
+                           f["flags"], f["method"], 0, 0x5021, f["crc"], f["csize"], f["usize"],
+                           len(f["name"]), 0, 0, 0, 0, attributes, at)
+        raw += f["name"]
+    size = len(raw) - cd
+    raw += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), size, cd, 0)
+    out.write_bytes(bytes(raw))
+    return out
+
+
+def deflate(data: bytes, level=9) -> bytes:
+    """Raw Deflate (no zlib header), as ZIP method 8 stores it."""
+    import zlib
+    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def mount_small_drive(mount: Path, letter="r", size="1m"):
+    """Mounts a small tmpfs at `mount` and maps drive LETTER: of the wine prefix to it; returns
+    an undo function, or None when mounting is not permitted here (the tests run as root)."""
+    import os
+    mount.mkdir(parents=True, exist_ok=True)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(mount)],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        return None
+    link = Path(os.environ["WINEPREFIX"]) / "dosdevices" / f"{letter}:"
+    if link.is_symlink() or link.exists():
+        link.unlink()
+    link.symlink_to(mount)
+
+    def undo():
+        link.unlink()
+        subprocess.run(["umount", str(mount)], check=False)
+    return undo
+
+
+def wrap_raw(zip_path: Path, out: Path, *options) -> Path:
+    """A self-extracting file around an archive the builder would refuse: the header comes from
+    wrapping a harmless archive with `options`, then the archive behind it is swapped for
+    zip_path's bytes and the header's end-record offset set to match."""
+    import struct
+    import zipfile as zf
+    harmless = out.with_suffix(".harmless.zip")
+    with zf.ZipFile(harmless, "w") as z:
+        z.writestr("x", b"x")
+    wrap(harmless, out, *options)
+    data = out.read_bytes()
+    header = stub().stat().st_size  # the stub ends exactly at its image end
+    assert data[header:header + 4] == b"KvTr"
+    start = header + struct.unpack_from("<h", data, header + 4)[0]
+    archive = zip_path.read_bytes()
+    head = bytearray(data[:start])
+    struct.pack_into("<I", head, header + 10, archive.rfind(b"PK\x05\x06"))
+    out.write_bytes(bytes(head) + archive)
+    harmless.unlink()
+    return out

@@ -112,8 +112,13 @@ TEST(ExtractorPaths, EntryNamesBecomeRelativePaths) {
   } cases[] = {
       {"a/b/c.txt", "a\\b\\c.txt"}, {"/lead.txt", "lead.txt"},  {"dir/", "dir"},
       {"./x.txt", ".\\x.txt"},      {"a//b", "a\\\\b"},         {"console/x", "console\\x"},
-      {"..a/b..", "..a\\b.."},      {"comx", "comx"},           {"nulls.txt", "nulls.txt"},
+      {"..a/b", "..a\\b"},          {"comx", "comx"},           {"nulls.txt", "nulls.txt"},
       {"a.b.c", "a.b.c"},
+      // Mixed separators are both separators; a tilde alone does not make a short alias.
+      {"a\\b/c", "a\\b\\c"},          {"~1", "~1"},               {"a~b.txt", "a~b.txt"},
+      {"longername~1.txt", "longername~1.txt"},                 {"a~1.text", "a~1.text"},
+      {"x.~1", "x.~1"},              {"dir/.hidden", "dir\\.hidden"},
+      {"a b/c d.txt", "a b\\c d.txt"}, {" lead", " lead"},
   };
   for (const auto& c : cases) {
     NameStatus s;
@@ -127,6 +132,14 @@ TEST(ExtractorPaths, UnsafeEntryNamesAreRefused) {
       "../evil.txt", "a/../../evil", "..", "a\\..\\..\\x", "//server/share/x", "\\abs.txt",
       "C:/Windows/x", "C:evil", "file.txt:stream", "a/.. /x", "a/.../x", "a/. ./x",
       "CON", "nul.txt", "con.d/x", "sub/Com1", "lpt9.log", "aux ", "prn.x.y",
+      // ".." hidden among mixed separators, dots and blanks.
+      "a\\b/../../x", "..\\/x", "a/..  /..\\x", "a/ ../x", "a/. /x",
+      // Names the system reads as another name: trailing dots and blanks are stripped, a short
+      // alias may stand for any long name in the destination.
+      "dir./x", "dir /x", "a/dir.", "a/dir ", "b..", "PROGRA~1/x", "data~12.txt", "A~1",
+      "sub/LONGFI~3.TXT/x",
+      // Characters no file name may hold.
+      "a*b", "a?b", "a<b", "a>b", "a|b", "a\"b", "tab\tname", "bell\x07",
   };
   for (const char* name : cases) {
     NameStatus s;
@@ -136,6 +149,25 @@ TEST(ExtractorPaths, UnsafeEntryNamesAreRefused) {
   NameStatus s;
   Convert(std::string("a\0b", 3), &s);
   EXPECT_EQ(s, NameStatus::kUnsafe);
+}
+
+TEST(ExtractorPaths, StrictUtf8) {
+  const char* const good[] = {"", "plain", "\xC4\x8D" "aj", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                              "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"};
+  for (const char* text : good) EXPECT_TRUE(IsStrictUtf8(text)) << text;
+  const char* const bad[] = {
+      "\xC0\xAE",          // overlong "."
+      "\xC0\xAF",          // overlong "/"
+      "\xC1\x9C",          // overlong "\\"
+      "\xE0\x80\xAE",      // three-byte overlong "."
+      "\xF0\x80\x80\xAF",  // four-byte overlong "/"
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\x80", "a\xBF" "b",     // stray continuation bytes
+      "\xC3", "\xE2\x82",   // cut short
+      "\xFF", "\xF8\x88\x80\x80\x80",
+  };
+  for (const char* text : bad) EXPECT_FALSE(IsStrictUtf8(text)) << text;
 }
 
 TEST(ExtractorPaths, EntryNameTooLong) {

@@ -325,5 +325,104 @@ TEST(ExtractorZipDir, LocalHeaderBounds) {
   EXPECT_FALSE(LocateEntryData(z.data(), static_cast<uint32_t>(z.size()), big, true, &d));
 }
 
+// The first entry of a hand-made archive, its local header at offset 0.
+CdEntry FirstEntry(const Bytes& z, uint32_t eocd_at) {
+  Eocd eocd;
+  EXPECT_TRUE(ReadEocd(z.data() + eocd_at, z.size() - eocd_at, &eocd));
+  CentralDirectoryWalk walk(z.data() + eocd.cd_offset, eocd.cd_size);
+  CdEntry e;
+  EXPECT_TRUE(walk.Read(&e));
+  return e;
+}
+
+TEST(ExtractorZipDir, LocalHeaderMustAgreeWithTheDirectory) {
+  const struct {
+    const char* what;
+    uint16_t flags;           // of both records
+    size_t at;                // byte of the local header changed (the name is at 30)
+    uint32_t value;
+    int width;                // 1, 2 or 4 bytes
+    bool accepted;
+  } cases[] = {
+      {"unchanged", 0, 0, 0x04034B50, 4, true},
+      {"signature", 0, 0, 0x04034B51, 4, false},
+      {"a name byte", 0, 30, 'N', 1, false},
+      {"method", 0, 8, 8, 2, false},
+      {"encryption flag", 0, 6, kGpEncrypted, 2, false},
+      {"CRC", 0, 14, 0x12345679, 4, false},
+      {"compressed size", 0, 18, 11, 4, false},
+      {"uncompressed size", 0, 22, 0x7FFFFFFF, 4, false},
+      {"name length", 0, 26, 2, 2, false},
+      // With a data descriptor the local sizes and CRC may be anything (often 0).
+      {"sizes behind a data descriptor", kGpDataDescriptor, 18, 0, 4, true},
+      {"CRC behind a data descriptor", kGpDataDescriptor, 14, 0, 4, true},
+      {"method behind a data descriptor", kGpDataDescriptor, 8, 8, 2, false},
+  };
+  for (const auto& c : cases) {
+    uint32_t eocd_at = 0;
+    Bytes z = Zip({{"n", "0123456789", c.flags}}, &eocd_at);
+    if (c.width == 1) z[c.at] = static_cast<uint8_t>(c.value);
+    if (c.width == 2) Put16(z, c.at, c.value | (c.at == 6 ? c.flags : 0));
+    if (c.width == 4) Put32(z, c.at, c.value);
+    CdEntry e = FirstEntry(z, eocd_at);
+    EntryData d;
+    EXPECT_EQ(LocateEntryData(z.data(), static_cast<uint32_t>(z.size()), e, true, &d), c.accepted)
+        << c.what;
+  }
+}
+
+TEST(ExtractorZipDir, StoredSizesMustAgree) {
+  uint32_t eocd_at = 0;
+  Bytes z = Zip({{"n", "0123456789"}}, &eocd_at);
+  CdEntry e = FirstEntry(z, eocd_at);
+  EntryData d;
+  ASSERT_TRUE(LocateEntryData(z.data(), static_cast<uint32_t>(z.size()), e, false, &d));
+  // The directory claims more (or less) than is stored: both records say so alike.
+  for (uint32_t declared : {0u, 9u, 11u, 0x7FFFFFFFu}) {
+    CdEntry lying = e;
+    lying.uncompressed = declared;
+    Bytes copy = z;
+    Put32(copy, 22, declared);
+    EXPECT_FALSE(LocateEntryData(copy.data(), static_cast<uint32_t>(copy.size()), lying, false, &d))
+        << declared;
+  }
+  // Encrypted: 12 bytes more are stored than the contents.
+  uint32_t at = 0;
+  Bytes enc = Zip({{"n", std::string(22, 'e'), kGpEncrypted}}, &at);
+  CdEntry secret = FirstEntry(enc, at);
+  secret.uncompressed = 10;
+  Put32(enc, 22, 10);
+  EXPECT_TRUE(LocateEntryData(enc.data(), static_cast<uint32_t>(enc.size()), secret, true, &d));
+}
+
+TEST(ExtractorZipDir, OverlappingEntries) {
+  uint32_t eocd_at = 0;
+  const Bytes good = Zip({{"a", "0123456789"}, {"b", "abc"}, {"c", ""}}, &eocd_at);
+  Eocd eocd;
+  ASSERT_TRUE(ReadEocd(good.data() + eocd_at, good.size() - eocd_at, &eocd));
+  const uint32_t cd = eocd.cd_offset;
+  const uint32_t second = cd + 46 + 1 + 2 + 1;  // the second directory entry
+  const struct {
+    const char* what;
+    uint32_t second_local;  // the second entry's local header offset
+    bool overlap;
+  } cases[] = {
+      {"separate records", 0xFFFFFFFF, false},
+      {"two entries share one local header", 0, true},
+      {"a header inside another entry's data", 30 + 1 + 3 + 5, true},
+      {"a header inside another's extra field", 31, true},
+      {"a header outside the archive (reported later)", 0x7FFFFFF0, false},
+  };
+  RecordSpan spans[3];
+  for (const auto& c : cases) {
+    Bytes b = good;
+    if (c.second_local != 0xFFFFFFFF) Put32(b, second + 42, c.second_local);
+    EXPECT_EQ(EntriesOverlap(b.data(), static_cast<uint32_t>(b.size()), b.data() + cd, eocd.cd_size,
+                             eocd.entries, spans),
+              c.overlap)
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sfx

@@ -7,6 +7,10 @@
 //   readonly                  leaves a read-only file and a read-only folder holding a
 //                             read-only file
 //   exit                      ends at once
+//   lock FILE SHARE DIR       opens FILE for reading with the sharing SHARE ("none": no
+//                             sharing at all, "read": reading only), writes DIR\held, and
+//                             keeps it open until DIR\release exists (the extractor's fault
+//                             tests: a file another program holds open)
 // Exit code 0, or 2 for a wrong command line.
 #include <windows.h>
 
@@ -61,6 +65,15 @@ int ReadOnly() {
   return 0;
 }
 
+int Lock(const std::string& file, const std::string& share, const std::string& dir) {
+  DWORD mode = share == "read" ? FILE_SHARE_READ : 0;
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, mode, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 3;
+  int code = Hold(dir);
+  CloseHandle(h);
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,5 +82,6 @@ int main(int argc, char** argv) {
   if (mode == "hold" && argc == 3) return Hold(argv[2]);
   if (mode == "readonly" && argc == 2) return ReadOnly();
   if (mode == "exit" && argc == 2) return 0;
+  if (mode == "lock" && argc == 5) return Lock(argv[2], argv[3], argv[4]);
   return 2;
 }

@@ -1,0 +1,110 @@
+// Temporary folders: see TempFolder_win.h.
+//
+// The folder is made where others may write too (the system's temporary folder). Between
+// the unique name and the folder's creation another program could create that name first,
+// as a folder or as a link to somewhere else; after the creation it could swap the folder
+// for a link. Writing into such a folder, or deleting its content at the end, would write or
+// delete outside what this run made. So: CreateDirectory must create the folder itself
+// (an existing name fails and another name is tried), the new folder is opened as it is (a
+// link is not followed) and must be a plain folder, and that handle is kept without delete
+// sharing, so the folder can be neither removed nor renamed while the run uses it.
+#include "extractor/TempFolder_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <utility>
+
+#include "extractor/Report_win.h"
+#include "extractor/State_win.h"
+#include "extractor/core/Messages.h"
+
+namespace sfx {
+namespace {
+
+constexpr int kNameAttempts = 100;  // names tried before the creation counts as failed
+
+// Test seam: with PARVANE_TEST_TEMP_RACE set, the run waits after its first unique name, while
+// the placeholder file the system made for it is still there (at most 60 seconds), so that a
+// test can take the name in the meantime. It changes nothing else.
+void RaceSeam(const char* name) {
+  static bool waited = false;
+  char value[8];
+  if (waited || !GetEnvironmentVariableA("PARVANE_TEST_TEMP_RACE", value, sizeof value)) return;
+  waited = true;
+  for (int i = 0; i < 1200; ++i) {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    Sleep(50);
+  }
+}
+
+// The folder itself (a link is opened as the link), shared for everything but deletion.
+HANDLE OpenFolder(const char* path, DWORD share) {
+  return CreateFileA(path, FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool PlainFolder(HANDLE folder, BY_HANDLE_FILE_INFORMATION* info) {
+  return GetFileInformationByHandle(folder, info) &&
+         (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+FileHandle hold;                       // the folder made by this run, held open
+BY_HANDLE_FILE_INFORMATION held_info;  // and what identifies it
+char held_path[kMaxPath];              // and its path
+
+}  // namespace
+
+int MakeTempFolder(const char* base, char* out) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char name[kMaxPath];
+    if (!GetTempFileNameA(base, "SFX", 0, name)) {
+      ReportBox(kMsgTempName, GetLastError());
+      return 1;
+    }
+    RaceSeam(name);
+    if (!DeleteFileA(name)) {
+      DWORD error = GetLastError();
+      // Not the placeholder any more: a folder (or a link) took the name in the meantime.
+      DWORD now = GetFileAttributesA(name);
+      if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      ReportBox(kMsgTempDelete, error);
+      return 1;
+    }
+    if (!CreateDirectoryA(name, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;  // taken
+      ReportBox(kMsgTempFolder, error);
+      return 1;
+    }
+    FileHandle folder(OpenFolder(name, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    BY_HANDLE_FILE_INFORMATION info;
+    // Not the plain folder just made (swapped already): it is not ours to use or delete.
+    if (!folder.Valid() || !PlainFolder(folder.Get(), &info)) continue;
+    hold = std::move(folder);
+    held_info = info;
+    std::memcpy(held_path, name, kMaxPath);
+    std::memcpy(out, name, kMaxPath);
+    return 0;
+  }
+  ReportBox(kMsgTempFolder, ERROR_ALREADY_EXISTS);
+  return 1;
+}
+
+const char* TempFolderMade() { return held_path[0] ? held_path : nullptr; }
+
+bool IsOurTempFolder(const char* path, bool release) {
+  if (!hold.Valid()) return true;
+  FileHandle now(OpenFolder(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  BY_HANDLE_FILE_INFORMATION info;
+  bool same = now.Valid() && PlainFolder(now.Get(), &info) &&
+              info.dwVolumeSerialNumber == held_info.dwVolumeSerialNumber &&
+              info.nFileIndexHigh == held_info.nFileIndexHigh &&
+              info.nFileIndexLow == held_info.nFileIndexLow;
+  if (release) hold.Reset();
+  return same;
+}
+
+}  // namespace sfx
