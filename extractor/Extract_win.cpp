@@ -28,10 +28,6 @@ namespace {
 
 // Stored data is written straight from the archive's window in pieces this large.
 constexpr size_t kCopyPiece = 256 * 1024;
-// The progress bar hears of the bytes written in steps this large (and of each entry's end);
-// it repaints at most ten times a second anyway, and every message costs a trip to the
-// dialog's thread.
-constexpr uint64_t kProgressStep = 256 * 1024;
 
 // A single archive is read through a window of the own file that is mapped a piece at a time
 // and unmapped when the reader moves on: a view of the whole file would keep every page read
@@ -46,7 +42,6 @@ uint64_t window_at = 0;  // offset of the window in the own file
 
 char password[256];
 uint64_t worker_done = 0;               // progress the worker has reported so far
-uint64_t progress_pending = 0;          // bytes written that the bar has not heard of yet
 
 struct EntryRun {
   const CdEntry* entry;
@@ -61,11 +56,7 @@ struct EntryRun {
 
 void Progress(size_t bytes) {
   worker_done += bytes;
-  progress_pending += bytes;
-  if (progress_pending >= kProgressStep) {
-    PostProgress(progress_pending);
-    progress_pending = 0;
-  }
+  PostProgress(bytes);
 }
 
 // The name shown for an entry whose name is too long: its last 100 characters.
@@ -366,7 +357,6 @@ bool ExtractData(const CdEntry& e, EntryRun& run, Inflater& inflater) {
 int Extract() {
   password[0] = '\0';
   worker_done = 0;
-  progress_pending = 0;
   SetCurrentDirectoryA(g.destination);
   AddBackslash(g.destination);
   const size_t prefix = std::strlen(g.destination);
@@ -444,7 +434,6 @@ int Extract() {
     g.destination[prefix] = '\0';
     if (g.abort.load()) break;
     worker_done = done_before + e.uncompressed + 1;
-    progress_pending = 0;
     PostProgressDone(worker_done);
   }
   RemoveBackslash(g.destination);
