@@ -146,7 +146,7 @@ def same(name):
         sys.exit("MISMATCH in %s:\n%s" % (name, r.stdout + r.stderr))
 
 # The wine server stays up between the runs, as it does on a desktop.
-subprocess.run(["/usr/lib/wine/wineserver", "-p", "30"])
+subprocess.run(["/usr/lib/wine/wineserver", "-p", "30"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 extractor("tiny")  # the first run after a new server is slow; not counted
 start, native, sfx = [], [], []
 for _ in range(reps):
