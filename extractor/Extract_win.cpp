@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "extractor/Dialogs_win.h"
 #include "extractor/FreeSpace_win.h"
@@ -29,7 +30,19 @@
 namespace sfx {
 namespace {
 
-constexpr size_t kCopyPiece = 16384;
+// Stored data is written straight from the archive's window in pieces this large.
+constexpr size_t kCopyPiece = 256 * 1024;
+
+// A single archive is read through a window of the own file that is mapped a piece at a time
+// and unmapped when the reader moves on: a view of the whole file would keep every page read
+// in the process's memory, so the memory a run takes would grow with the archive. The window
+// is the current view (g.view) while the worker runs. Its size is a multiple of the
+// allocation granularity and holds any local header with its name and extra field.
+constexpr uint32_t kWindowSize = 1u << 20;
+constexpr uint32_t kLocalHeaderMost = kLocalFixed + 0xFFFF + 0xFFFF;
+
+MappedView window;
+uint64_t window_at = 0;  // offset of the window in the own file
 
 char password[256];
 uint64_t worker_done = 0;               // progress the worker has reported so far
@@ -87,9 +100,60 @@ uint32_t InView(const EntryRun& run) {
   return left < run.size ? left : run.size;
 }
 
-// The entry's data runs on at the start of the next volume. False when that volume was
-// refused (the abort flag is set; the prompt was the report).
-bool ContinueInNextVolume(EntryRun& run) {
+// Maps the window of the own file that starts at the allocation boundary at or below file
+// offset `at` (which lies inside the file) and makes it the current view. False when it
+// cannot be mapped (reported; the abort flag is set).
+bool MapWindow(uint64_t at) {
+  static uint32_t granularity = 0;
+  if (!granularity) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    granularity = info.dwAllocationGranularity ? info.dwAllocationGranularity : 65536;
+  }
+  const uint64_t start = at - at % granularity;
+  uint64_t length = g.own.size - start;
+  if (length > kWindowSize) length = kWindowSize;
+  window.Reset();
+  g.view = nullptr;
+  g.view_size = 0;
+  window.Reset(static_cast<const uint8_t*>(MapViewOfFile(g.own.mapping.Get(), FILE_MAP_READ,
+                                                         static_cast<DWORD>(start >> 32),
+                                                         static_cast<DWORD>(start),
+                                                         static_cast<SIZE_T>(length))));
+  if (!window.Valid()) {
+    ReportBox(kMsgMapView, GetLastError());
+    g.abort.store(1);
+    return false;
+  }
+  window_at = start;
+  g.view = window.Get();
+  g.view_size = static_cast<uint32_t>(length);
+  return true;
+}
+
+// Makes the current view hold the file offsets [at, at + need), or from `at` to the end of
+// the own file when that comes first.
+bool WindowAt(uint64_t at, uint32_t need) {
+  uint64_t end = at + need;
+  if (end > g.own.size) end = g.own.size;
+  if (window.Valid() && at >= window_at && end <= window_at + g.view_size) return true;
+  return MapWindow(at);
+}
+
+// The entry's data runs on behind the current view: in a single archive in the next window
+// of the own file, in a volume set at the start of the next volume. False when there is no
+// more (the abort flag is set) or the volume was refused (the prompt was the report).
+bool ContinueInNextSpan(EntryRun& run) {
+  if (g.mode != Mode::kVolume) {
+    const uint64_t at = window_at + g.view_size;
+    if (!window.Valid() || at >= g.own.size) {
+      g.abort.store(1);
+      return false;
+    }
+    if (!MapWindow(at)) return false;
+    run.data = g.view + (at - window_at);
+    return true;
+  }
   if (NextVolume()) return false;
   run.data = g.view;
   return true;
@@ -100,7 +164,7 @@ bool TakeBytes(EntryRun& run, uint8_t* out, uint32_t n) {
   while (n > 0) {
     uint32_t here = InView(run);
     if (here == 0) {
-      if (!ContinueInNextVolume(run)) return false;
+      if (!ContinueInNextSpan(run)) return false;
       continue;
     }
     if (here > n) here = n;
@@ -127,7 +191,7 @@ bool StoredCopy(EntryRun& run) {
   while (run.size > 0) {
     uint32_t here = InView(run);
     if (here == 0) {
-      if (!ContinueInNextVolume(run)) return false;
+      if (!ContinueInNextSpan(run)) return false;
       continue;
     }
     size_t n = here < kCopyPiece ? here : kCopyPiece;
@@ -165,15 +229,31 @@ bool FlushInflated(void* context, const uint8_t* data, size_t count) {
   return WriteOutput(data, count);
 }
 
-// The decoder wants more input than the current span: in volume mode the next volume's
-// whole view; a single archive has nothing more.
+// Hands the decoder the entry's bytes that the current view holds from run.data on, and
+// counts them as read (single archive).
+void GiveSpan(EntryRun& run, const uint8_t** next, const uint8_t** end) {
+  const uint32_t n = InView(run);
+  *next = run.data;
+  *end = run.data + n;
+  run.data += n;
+  run.size -= n;
+}
+
+// The decoder wants more input than the current span: in a single archive the entry's bytes
+// in the next window (none when the entry's data is used up: damaged data); in volume mode
+// the next volume's whole view.
 bool NextInput(void* context, const uint8_t** next, const uint8_t** end) {
   EntryRun* run = static_cast<EntryRun*>(context);
   if (g.mode != Mode::kVolume) {
-    run->ran_out = true;
-    return false;
+    if (run->size == 0) {
+      run->ran_out = true;
+      return false;
+    }
+    if (!ContinueInNextSpan(*run)) return false;
+    GiveSpan(*run, next, end);
+    return true;
   }
-  if (!ContinueInNextVolume(*run)) return false;
+  if (!ContinueInNextSpan(*run)) return false;
   *next = g.view;
   *end = g.view + g.view_size;
   return true;
@@ -187,8 +267,10 @@ bool Inflated(EntryRun& run, Inflater& inflater) {
   io.flush = FlushInflated;
   inflater.Crc().Reset();
   int aborted_before = g.abort.load();
-  InflateStatus s = inflater.Inflate(run.data, run.data + InView(run), io,
-                                     run.decrypt ? &run.keys : nullptr, &g.abort);
+  const uint8_t* next = run.data;
+  const uint8_t* end = run.data + InView(run);
+  if (g.mode != Mode::kVolume) GiveSpan(run, &next, &end);
+  InflateStatus s = inflater.Inflate(next, end, io, run.decrypt ? &run.keys : nullptr, &g.abort);
   run.crc = inflater.Crc();
   switch (s) {
     case InflateStatus::kOk:
@@ -244,12 +326,30 @@ bool ExtractData(const CdEntry& e, EntryRun& run, Inflater& inflater) {
   // An entry that starts on another volume: that volume is opened (a refusal stops all).
   if (volumes && (!g.volume_open || e.disk + 1u != g.volume) && OpenVolume(e.disk + 1u, false)) return false;
   EntryData where;
-  // In a single archive the entry's data must lie whole in it; across volumes it runs on.
-  if (!LocateEntryData(g.view, g.view_size, e, !volumes, &where)) {
-    ReportFile(kMsgBadData, 0, run.name, kSkipData);
-    return false;
+  if (volumes) {
+    // Across volumes the entry's data runs on from the volume where it starts.
+    if (!LocateEntryData(g.view, g.view_size, e, false, &where)) {
+      ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
+    }
+    run.data = g.view + where.offset;
+  } else {
+    // In a single archive the entry's data must lie whole in it.
+    const uint32_t start = g.header.archive_start();
+    const uint64_t at = static_cast<uint64_t>(start) + e.local_offset;
+    bool fits = e.local_offset < g.own.size - start;
+    if (fits && !WindowAt(at, kLocalHeaderMost)) return false;
+    CdEntry here = e;
+    here.local_offset = 0;
+    const uint32_t in_window = static_cast<uint32_t>(at - window_at);
+    fits = fits && LocateEntryData(g.view + in_window, g.view_size - in_window, here, false, &where) &&
+           g.own.size - (at + where.offset) >= e.compressed;
+    if (!fits) {
+      ReportFile(kMsgBadData, 0, run.name, kSkipData);
+      return false;
+    }
+    run.data = g.view + in_window + where.offset;
   }
-  run.data = g.view + where.offset;
   run.size = e.compressed;
   if (e.encrypted()) {
     if (g.answers.load() & kSkipEncrypted) return false;
@@ -361,6 +461,11 @@ int Extract() {
     PostProgressDone(worker_done);
   }
   RemoveBackslash(g.destination);
+  if (window.Valid()) {
+    window.Reset();
+    g.view = nullptr;
+    g.view_size = 0;
+  }
   return (result || g.abort.load()) ? 1 : 0;
 }
 
@@ -395,19 +500,28 @@ int LocateSingleDirectory() {
     return 1;
   }
   g.volume = g.eocd.this_disk + 1u;
-  g.central = g.view + g.eocd.cd_offset;
   if (g.eocd.entries) {
     HeapBlock spans(HeapAlloc(g.heap, 0, sizeof(RecordSpan) * g.eocd.entries));
     if (!spans.Valid()) {
       ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
       return 1;
     }
-    if (EntriesOverlap(g.view, g.view_size, g.central, g.eocd.cd_size, g.eocd.entries,
+    if (EntriesOverlap(g.view, g.view_size, g.view + g.eocd.cd_offset, g.eocd.cd_size, g.eocd.entries,
                        static_cast<RecordSpan*>(spans.Get()))) {
       ReportBox(kMsgBadData);
       return 1;
     }
   }
+  // The worker reads the archive through windows; the directory it walks is a copy.
+  const uint32_t size = g.eocd.cd_size;
+  HeapBlock copy(HeapAlloc(g.heap, 0, size ? size : 1));
+  if (!copy.Valid()) {
+    ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
+    return 1;
+  }
+  std::memcpy(copy.Get(), g.view + g.eocd.cd_offset, size);
+  g.central_copy = std::move(copy);
+  g.central = static_cast<const uint8_t*>(g.central_copy.Get());
   return 0;
 }
 

@@ -56,10 +56,13 @@ bool Fat32Space(const char* root, DiskSpace* space) {
 
 bool QueryDiskSpace(const char* root, DiskSpace* space, DWORD* error) {
   *error = 0;
-  char file_system[32] = "";
-  if (!GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, file_system, sizeof file_system))
-    file_system[0] = '\0';
-  if (g.family == 0 && lstrcmpiA(file_system, "FAT32") == 0 && Fat32Space(root, space)) return true;
+  // Only Windows 95/98/Me ask which file system the drive has (asking is slow on some systems).
+  if (g.family == 0) {
+    char file_system[32] = "";
+    if (GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, file_system, sizeof file_system) &&
+        lstrcmpiA(file_system, "FAT32") == 0 && Fat32Space(root, space))
+      return true;
+  }
 
   DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
   if (!GetDiskFreeSpaceA(root, &sectors, &bytes, &free_clusters, &clusters)) {

@@ -25,6 +25,56 @@ constexpr DWORD kFileAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// The last folder the output was put in, known to exist: the entries of an archive come
+// folder by folder, so most files need no look at their folder. A folder removed behind the
+// extractor's back shows as a missing path when the file is created, and is made again.
+char known_folder[kMaxPath] = {};
+
+uint64_t output_position = 0;      // where the next write goes in g.output
+
+// Times and attributes of the output through its own handle (Vista and later): one call
+// instead of opening the file again by its name after it is closed. The layout is the
+// system's FILE_BASIC_INFO; a time of 0 is left as it is.
+struct BasicInfo {
+  LARGE_INTEGER creation;
+  LARGE_INTEGER access;
+  LARGE_INTEGER write;
+  LARGE_INTEGER change;
+  DWORD attributes;
+};
+constexpr int kFileBasicInfo = 0;
+using SetInfoByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+
+SetInfoByHandle SetInfoFunction() {
+  static const SetInfoByHandle function = [] {
+    SetInfoByHandle f = nullptr;
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC found = kernel ? GetProcAddress(kernel, "SetFileInformationByHandle") : nullptr;
+    if (found) std::memcpy(&f, &found, sizeof f);
+    return f;
+  }();
+  return function;
+}
+
+LARGE_INTEGER Large(const FILETIME* time) {
+  LARGE_INTEGER v;
+  v.QuadPart = time ? (static_cast<LONGLONG>(time->dwHighDateTime) << 32 | time->dwLowDateTime) : 0;
+  return v;
+}
+
+// True when the handle took the times (when given) and the attributes.
+bool SetThroughHandle(HANDLE file, const FILETIME* time, DWORD attributes) {
+  SetInfoByHandle set = SetInfoFunction();
+  if (!set) return false;
+  BasicInfo info;
+  info.creation = Large(time);
+  info.access = Large(nullptr);
+  info.write = Large(time);
+  info.change = Large(nullptr);
+  info.attributes = attributes;
+  return set(file, kFileBasicInfo, &info, sizeof info) != 0;
+}
+
 }  // namespace
 
 bool CreateFolders(const char* path, bool no_skip) {
@@ -60,29 +110,42 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
   char parent[kMaxPath];
   std::memcpy(parent, path, std::strlen(path) + 1);
   char* slash = std::strrchr(parent, '\\');
+  bool folder_known = false;
   if (slash) {
     *slash = '\0';
-    if (!CreateFolders(parent, false)) return false;
-    *slash = '\\';
+    folder_known = std::strcmp(parent, known_folder) == 0;
+    if (!folder_known) {
+      if (!CreateFolders(parent, false)) return false;
+      std::memcpy(known_folder, parent, std::strlen(parent) + 1);
+    }
   }
   DWORD disposition = CREATE_NEW;
   const char* target = path;
   char temp[kMaxPath];
   while (true) {
     bool retry = false;
+    FileHandle file(CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.Valid()) {
+      g.output = std::move(file);
+      output_position = 0;
+      std::memcpy(g.output_path, target, std::strlen(target) + 1);
+      return true;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND && folder_known) {
+      // The folder went away since the last file was put in it.
+      folder_known = false;
+      known_folder[0] = '\0';
+      if (!CreateFolders(parent, false)) return false;
+      std::memcpy(known_folder, parent, std::strlen(parent) + 1);
+      continue;
+    }
     if (IsFolder(GetFileAttributesA(path))) {
       ReportFile(kMsgFileIsDir, 0, path, kSkipCreate, &retry);
       if (retry) continue;
       return false;
     }
-    FileHandle file(CreateFileA(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.Valid()) {
-      g.output = std::move(file);
-      std::memcpy(g.output_path, target, std::strlen(target) + 1);
-      return true;
-    }
-    DWORD error = GetLastError();
     // Some systems answer "access denied" instead of "exists" for a read-only file.
     DWORD present = GetFileAttributesA(path);
     bool exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
@@ -138,40 +201,40 @@ bool WriteOutput(const uint8_t* data, size_t size) {
   a.skip_class = kSkipWrite;
   bool retry = false;
   a.retry = &retry;
-  LONG high = 0;
-  DWORD low;
+  // The file position is where the last write ended; a retry puts it back there first, so
+  // that it rewrites the same bytes.
+  bool seek = false;
   while (true) {
+    LONG high = static_cast<LONG>(output_position >> 32);
     SetLastError(NO_ERROR);
-    low = SetFilePointer(g.output.Get(), 0, &high, FILE_CURRENT);
-    if (low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR) break;
-    a.message = kMsgSeek;
-    a.system_error = GetLastError();
-    Report(a);
-    if (!retry) return false;
-  }
-  while (true) {
-    LONG h = high;
-    SetLastError(NO_ERROR);
-    DWORD r = SetFilePointer(g.output.Get(), static_cast<LONG>(low), &h, FILE_BEGIN);
-    if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    DWORD r = seek ? SetFilePointer(g.output.Get(), static_cast<LONG>(output_position), &high, FILE_BEGIN) : 0;
+    if (seek && r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
       a.message = kMsgSeek;
       a.system_error = GetLastError();
     } else {
       DWORD written = 0;
-      if (WriteFile(g.output.Get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size)
+      if (WriteFile(g.output.Get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size) {
+        output_position += size;
         return true;
+      }
       a.message = kMsgWrite;
       a.system_error = GetLastError();
       if (a.system_error == NO_ERROR) a.system_error = ERROR_DISK_FULL;
     }
     Report(a);
     if (!retry) return false;
+    seek = true;
   }
 }
 
 bool FinishOutput(bool complete, uint32_t attributes, const FILETIME* time) {
   if (!g.output.Valid()) return false;
-  if (complete && time) SetFileTime(g.output.Get(), time, nullptr, time);
+  DWORD a = attributes & kFileAttributes;
+  if (!a) a = FILE_ATTRIBUTE_NORMAL;
+  // A new file takes its times and attributes before it is closed; a replacement gets its
+  // attributes once it has taken the place of the file it replaces.
+  bool attributes_set = complete && !replacing && SetThroughHandle(g.output.Get(), time, a);
+  if (complete && time && !attributes_set) SetFileTime(g.output.Get(), time, nullptr, time);
   g.output.Reset();
   if (complete && replacing) {
     // The existing file may be held open by another program: the user can close it and
@@ -191,8 +254,7 @@ bool FinishOutput(bool complete, uint32_t attributes, const FILETIME* time) {
     }
   }
   if (complete) {
-    DWORD a = attributes & kFileAttributes;
-    SetFileAttributesA(final_path, a ? a : FILE_ATTRIBUTE_NORMAL);
+    if (!attributes_set) SetFileAttributesA(final_path, a);
   } else {
     DeleteFileA(g.output_path);
   }

@@ -1,6 +1,7 @@
 """Archives made by real tools extract completely: the extractor, wrapped with
 `parvane sfx create`, runs silently with overwrite-all and the extracted tree equals the input
 name for name, size for size and byte for byte."""
+import random
 import zipfile
 
 import pytest
@@ -48,6 +49,31 @@ def test_streamed_archive_with_data_descriptor(workdir):
     out = sx.fresh(workdir / "out")
     assert sx.run(exe, out) == 0
     assert (out / "-").read_bytes() == data
+
+
+def test_entries_across_read_windows(workdir):
+    # The archive is read a window of about a megabyte at a time: entries larger than the
+    # window, and many small ones whose local headers and data fall at all kinds of places
+    # around the windows' ends, stored and deflated, extract whole.
+    rnd = random.Random(96)
+    words = [b"okno", b"archiv", b"data", b"soubor", b"\r\n", b"1250"]
+    src = sx.fresh(workdir / "src")
+    files = {"big/stored.bin": rnd.randbytes(2_600_000),
+             "big/deflated.txt": b" ".join(rnd.choice(words) for _ in range(700_000))}
+    for i in range(500):
+        data = rnd.randbytes(rnd.randint(0, 9000))
+        files["small/%03d.%s" % (i, "bin" if i % 2 else "txt")] = data if i % 2 else data.hex().encode()
+    archive = workdir / "w.zip"
+    with zipfile.ZipFile(archive, "w") as z:
+        for name, data in files.items():
+            (src / name).parent.mkdir(exist_ok=True)
+            (src / name).write_bytes(data)
+            method = zipfile.ZIP_STORED if name.endswith(".bin") else zipfile.ZIP_DEFLATED
+            z.writestr(name, data, compress_type=method)
+    exe = sx.wrap(archive, workdir / "w.exe", *SILENT)
+    out = sx.fresh(workdir / "out")
+    assert sx.run(exe, out) == 0
+    sx.assert_same_tree(src, out, folders=False)
 
 
 def test_overwrite_all_replaces_existing_and_read_only_files(tree, workdir):

@@ -263,6 +263,25 @@ TEST(ExtractorPlatform, FoldersAndOutputFiles) {
   FinishOutput(false, 0, &t);
   EXPECT_FALSE(Exists(partial));
 
+  // The folder of the previous file is taken to exist; one removed meanwhile is made again.
+  std::string first = base + "\\gone\\one.txt";
+  ASSERT_TRUE(CreateOutput(first.c_str(), e, t, "archive\\one.txt"));
+  ASSERT_TRUE(FinishOutput(true, 0, &t));
+  ASSERT_TRUE(DeleteFileA(first.c_str()));
+  ASSERT_TRUE(RemoveDirectoryA((base + "\\gone").c_str()));
+  std::string second = base + "\\gone\\two.txt";
+  ASSERT_TRUE(CreateOutput(second.c_str(), e, t, "archive\\two.txt"));
+  ASSERT_TRUE(WriteOutput(reinterpret_cast<const uint8_t*>("two"), 3));
+  ASSERT_TRUE(FinishOutput(true, 0, &t));
+  EXPECT_EQ(ReadBytes(second), "two");
+
+  // A folder where the file should go: the creation error (skipped here, as after "Skip
+  // all"), no output, the folder untouched.
+  g.answers.store(kSkipCreate);
+  EXPECT_FALSE(CreateOutput((base + "\\a").c_str(), e, t, "archive\\a"));
+  EXPECT_EQ(g.abort.load(), 0);
+  EXPECT_TRUE(Exists(base + "\\a\\b\\c"));
+
   // Skip every existing file: no output, the file untouched.
   g.answers.store(kSkipExisting);
   EXPECT_FALSE(CreateOutput(file.c_str(), e, t, "archive\\new.txt"));
