@@ -49,9 +49,9 @@ constexpr size_t kWindow = kInflateWindowSize;  // history a match may reach; fl
 constexpr size_t kHistory = kWindow;
 constexpr size_t kArea = 2 * kWindow;           // output area: two flushes per move
 constexpr size_t kMaxMatch = 258;
-// Bytes a fast match copy may write behind the match's end (16-byte steps, or 8-byte
-// pattern steps), with room to spare.
-constexpr size_t kCopyOvershoot = 16;
+// Bytes a fast match copy may write behind the match's end (a first 32-byte step, then
+// 16-byte or 8-byte steps).
+constexpr size_t kCopyOvershoot = 32;
 constexpr size_t kSlack = kMaxMatch + kCopyOvershoot + 16;
 constexpr size_t kBufferSize = kHistory + kArea + kSlack;
 constexpr size_t kFastInput = 8;  // bytes a fast refill may read
@@ -73,10 +73,21 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) {
   std::memcpy(&v, src, 8);
   std::memcpy(dst, &v, 8);
 }
+// 16 bytes as one value: a vector register where the processor has them; GCC and clang
+// split it into words where it has none. (Never passed or returned by value: that
+// would change the 32-bit calling convention with the instruction set.)
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 inline void Copy16(uint8_t* dst, const uint8_t* src) {
-  uint8_t v[16];
-  std::memcpy(v, src, 16);
-  std::memcpy(dst, v, 16);
+  Bytes16 v;
+  std::memcpy(&v, src, 16);
+  std::memcpy(dst, &v, 16);
+}
+inline void Copy32(uint8_t* dst, const uint8_t* src) {
+  Bytes16 a, b;
+  std::memcpy(&a, src, 16);
+  std::memcpy(&b, src + 16, 16);
+  std::memcpy(dst, &a, 16);
+  std::memcpy(dst + 16, &b, 16);
 }
 
 // Copies a match of len bytes (1..258) to dst from dist bytes behind it (dist >= 1), in
@@ -86,7 +97,13 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
 inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
   const uint8_t* src = dst - dist;
   uint8_t* const stop = dst + len;
-  if (dist >= 16) {
+  if (dist >= 32) {
+    // Most matches: the first 32 bytes in one go (both halves read before either is
+    // written, so a match of up to 32 bytes takes no decision on its length), then
+    // 16-byte steps, each reading bytes at least 32 behind what it writes.
+    Copy32(dst, src);
+    for (dst += 32, src += 32; dst < stop; dst += 16, src += 16) Copy16(dst, src);
+  } else if (dist >= 16) {
     // Every 16-byte step reads bytes at least 16 behind what it writes: all final.
     do {
       Copy16(dst, src);
@@ -100,10 +117,10 @@ inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
       src += 8;
     } while (dst < stop);
   } else if (dist == 1) {
-    uint64_t v = 0x0101010101010101ull * src[0];
+    Bytes16 v = Bytes16{} + src[0];
     do {
-      std::memcpy(dst, &v, 8);
-      dst += 8;
+      std::memcpy(dst, &v, 16);
+      dst += 16;
     } while (dst < stop);
   } else {
     // Period dist < 8: the first 8 bytes, byte by byte, hold the pattern; from then on
@@ -322,59 +339,67 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
       break;
     }
 
+    // Entries of literals, lengths, distances and links are read with e >> 16 for
+    // their value: only a literal's has bit 31 above it, and a byte store drops it.
     uint32_t e = lit_table[buf & lit_mask];
     if (e & kLiteral) {
       // Up to two more literals fit in the bits of this refill (3 x 15 <= 56); the
       // output may pass out_stop by two bytes, well inside kSlack.
       buf >>= EntryBits(e);
       count -= EntryBits(e);
-      *out++ = static_cast<uint8_t>(EntryValue(e));
+      *out++ = static_cast<uint8_t>(e >> 16);
       e = lit_table[buf & lit_mask];
       if (!(e & kLiteral)) continue;
       buf >>= EntryBits(e);
       count -= EntryBits(e);
-      *out++ = static_cast<uint8_t>(EntryValue(e));
+      *out++ = static_cast<uint8_t>(e >> 16);
       e = lit_table[buf & lit_mask];
       if (!(e & kLiteral)) continue;
       buf >>= EntryBits(e);
       count -= EntryBits(e);
-      *out++ = static_cast<uint8_t>(EntryValue(e));
+      *out++ = static_cast<uint8_t>(e >> 16);
       continue;
     }
-    if (e & kLink) {
-      buf >>= lit_root;
-      count -= lit_root;
-      e = lit_table[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
-      if (e & kLiteral) {
+    if (e & (kLink | kEnd | kInvalid)) {
+      if (e & kLink) {
+        buf >>= lit_root;
+        count -= lit_root;
+        e = lit_table[(e >> 16) + (buf & Mask(EntryWidth(e)))];
+        if (e & kLiteral) {
+          buf >>= EntryBits(e);
+          count -= EntryBits(e);
+          *out++ = static_cast<uint8_t>(e >> 16);
+          continue;
+        }
+      }
+      if (e & (kEnd | kInvalid)) {
         buf >>= EntryBits(e);
         count -= EntryBits(e);
-        *out++ = static_cast<uint8_t>(EntryValue(e));
-        continue;
+        result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
+        break;
       }
     }
     uint64_t saved = buf;
     buf >>= EntryBits(e);
     count -= EntryBits(e);
-    if (e & (kEnd | kInvalid)) {
-      result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
-      break;
-    }
-    size_t len = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
+    size_t len = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
 
     e = dist_table[buf & dist_mask];
-    if (e & kLink) {
-      buf >>= dist_root;
-      count -= dist_root;
-      e = dist_table[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
-    }
-    if (e & kInvalid) {
-      result = static_cast<int>(InflateStatus::kBadData);
-      break;
+    if (e & (kLink | kInvalid)) {
+      if (e & kLink) {
+        buf >>= dist_root;
+        count -= dist_root;
+        e = dist_table[(e >> 16) + (buf & Mask(EntryWidth(e)))];
+      }
+      if (e & kInvalid) {
+        result = static_cast<int>(InflateStatus::kBadData);
+        break;
+      }
     }
     saved = buf;
     buf >>= EntryBits(e);
     count -= EntryBits(e);
-    size_t dist = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
+    size_t dist = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
     if (dist > static_cast<size_t>(out - first)) {
       result = static_cast<int>(InflateStatus::kBadData);
       break;
