@@ -323,7 +323,8 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
   ZipCrypto* const cipher = keys;
   int result = kFastLeft;
 
-  while (static_cast<size_t>(limit - p) >= kFastInput && out < out_stop) {
+  // Refills to 56+ bits; needs kFastInput bytes left.
+  auto refill = [&] {
     if (kDecrypt) {
       while (count < 56) {
         buf |= static_cast<uint64_t>(cipher->DecryptByte(*p++)) << count;
@@ -334,30 +335,45 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
       p += (63 - count) >> 3;
       count |= 56;
     }
-    if (abort_flag->load(std::memory_order_relaxed) != 0) {
-      result = static_cast<int>(InflateStatus::kInputAborted);
-      break;
-    }
+  };
+  // Whether another symbol may start: the refill after it has its input, the output is
+  // short of the flush point, and nobody asked to stop.
+  auto go_on = [&] {
+    return static_cast<size_t>(limit - p) >= kFastInput && out < out_stop &&
+           abort_flag->load(std::memory_order_relaxed) == 0;
+  };
+  bool more = go_on();
+  if (more) refill();
 
-    // Entries of literals, lengths, distances and links are read with e >> 16 for
-    // their value: only a literal's has bit 31 above it, and a byte store drops it.
-    uint32_t e = lit_table[buf & lit_mask];
+  // Each round starts refilled (56+ bits) with e, the literal/length entry of the next
+  // bits, already looked up: the lookup of the next symbol runs alongside the work of
+  // the one before (a refill only adds bits above the ones e was read from).
+  // Entries of literals, lengths, distances and links are read with e >> 16 for their
+  // value: only a literal's has bit 31 above it, and a byte store drops it.
+  uint32_t e = more ? lit_table[buf & lit_mask] : 0;
+  while (more) {
     if (e & kLiteral) {
-      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56); the
-      // output may pass out_stop by two bytes, well inside kSlack.
+      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56), and
+      // 56 - 45 bits still index the next lookup. The output may pass out_stop by two
+      // bytes, well inside kSlack.
       buf >>= EntryBits(e);
       count -= EntryBits(e);
       *out++ = static_cast<uint8_t>(e >> 16);
       e = lit_table[buf & lit_mask];
-      if (!(e & kLiteral)) continue;
-      buf >>= EntryBits(e);
-      count -= EntryBits(e);
-      *out++ = static_cast<uint8_t>(e >> 16);
-      e = lit_table[buf & lit_mask];
-      if (!(e & kLiteral)) continue;
-      buf >>= EntryBits(e);
-      count -= EntryBits(e);
-      *out++ = static_cast<uint8_t>(e >> 16);
+      if (e & kLiteral) {
+        buf >>= EntryBits(e);
+        count -= EntryBits(e);
+        *out++ = static_cast<uint8_t>(e >> 16);
+        e = lit_table[buf & lit_mask];
+        if (e & kLiteral) {
+          buf >>= EntryBits(e);
+          count -= EntryBits(e);
+          *out++ = static_cast<uint8_t>(e >> 16);
+          e = lit_table[buf & lit_mask];
+        }
+      }
+      if (!go_on()) break;
+      refill();
       continue;
     }
     if (e & (kLink | kEnd | kInvalid)) {
@@ -369,6 +385,9 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
           buf >>= EntryBits(e);
           count -= EntryBits(e);
           *out++ = static_cast<uint8_t>(e >> 16);
+          if (!go_on()) break;
+          refill();
+          e = lit_table[buf & lit_mask];
           continue;
         }
       }
@@ -404,9 +423,19 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
       result = static_cast<int>(InflateStatus::kBadData);
       break;
     }
-    FastCopy(out, dist, len);
+    uint8_t* dst = out;
     out += len;
+    more = go_on();
+    if (more) {
+      refill();
+      e = lit_table[buf & lit_mask];
+    }
+    FastCopy(dst, dist, len);
   }
+  // Stopped by the flag: the caller must not go on with the careful path, which only
+  // looks at the flag after reading a byte.
+  if (result == kFastLeft && abort_flag->load(std::memory_order_relaxed) != 0)
+    result = static_cast<int>(InflateStatus::kInputAborted);
   in = p;
   bit_buf = buf;
   bit_count = count;
