@@ -17,12 +17,13 @@
 // bits or zeros.
 //
 // Two decoding paths share the state:
-//  - the fast loop runs while at least 8 input bytes remain in the span and the output
-//    has not reached the next flush point; it refills the bit buffer to 56+ bits once
-//    per symbol (one 8-byte load, or up to 7 decrypted bytes), which covers the longest
-//    literal/length code with its extra bits plus the longest distance code with its
-//    extra bits (15 + 5 + 15 + 13 = 48), or three literals (3 x 15). Its match copies
-//    move 8 or 16 bytes at a time and may overshoot the match's end (into kSlack);
+//  - the fast loop runs while at least 8 input bytes remain in the span, the output has
+//    not reached the next flush point and the abort flag is clear; it refills the bit
+//    buffer to 56+ bits once per symbol (one 8-byte load, or up to 7 decrypted bytes),
+//    which covers the longest literal/length code with its extra bits plus the longest
+//    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or three literals
+//    (3 x 15), and looks up the next symbol before a match is copied. Its match copies
+//    move 8, 16 or 32 bytes at a time and may overshoot the match's end (into kSlack);
 //  - the careful path reads one byte at a time, only when the code being decoded needs
 //    it (a table slot tells how many bits it takes), asks for the next span when the
 //    current one is used up, and copies matches byte by byte, exactly.
