@@ -182,6 +182,10 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   return ~TableUpdate(reg, data, size);
 }
 
+uint32_t Crc32UpdateTables(uint32_t crc, const uint8_t* data, size_t size) {
+  return ~TableUpdate(~crc, data, size);
+}
+
 namespace {
 
 uint32_t TableUpdate(uint32_t reg, const uint8_t* data, size_t size) {
