@@ -1,8 +1,12 @@
 // Decoding speed of the extractor's Deflate decoder next to zlib's inflate and
-// libdeflate, on the same raw-deflate streams (zlib level 6): 1 MB of text, 1 MB of
-// binary records and 10 MB of mixed data. Throughput is counted in uncompressed bytes.
-// The extractor's decoder also computes the CRC-32 of its output (it always does); the
-// CRC benchmark shows what that costs on its own.
+// libdeflate, on the same raw-deflate streams (zlib level 6, what `zip -6` writes): 1 MB
+// of text, 1 MB of binary records, 10 MB of mixed data and a 100 MB archive member of
+// mixed data. Throughput is counted in uncompressed bytes.
+// The extractor's decoder also computes the CRC-32 of its output (it always does) and
+// hands it out in 32 KiB pieces (copied into one buffer here). The fair comparison is
+// therefore BM_LibdeflateCrc: libdeflate's decompression followed by libdeflate_crc32
+// over its output; BM_Libdeflate is its decompression alone. The CRC benchmarks show
+// what the checksum costs on its own.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -37,19 +41,22 @@ Bytes Mixed(size_t size) {
   return out;
 }
 
+constexpr int kInputs = 4;
+
 const Input& GetInput(int which) {
-  static Input inputs[3];
+  static Input inputs[kInputs];
   Input& in = inputs[which];
   if (in.plain.empty()) {
     if (which == 0) in.plain = MakeData(DataKind::kText, 1 << 20, 1);
     if (which == 1) in.plain = MakeData(DataKind::kBinary, 1 << 20, 2);
     if (which == 2) in.plain = Mixed(10 << 20);
+    if (which == 3) in.plain = Mixed(100 << 20);  // a large archive member
     in.packed = sfx::testing_inflate::ZlibDeflate(in.plain, 6, Z_DEFAULT_STRATEGY);
   }
   return in;
 }
 
-const char* const kNames[] = {"text_1MB", "binary_1MB", "mixed_10MB"};
+const char* const kNames[kInputs] = {"text_1MB", "binary_1MB", "mixed_10MB", "member_100MB"};
 
 struct Sink {
   uint8_t* out;
@@ -118,10 +125,40 @@ void BM_Libdeflate(benchmark::State& state) {
   state.SetLabel(kNames[state.range(0)]);
 }
 
+// libdeflate's decompression plus its CRC-32 of the output: the same work as ours.
+void BM_LibdeflateCrc(benchmark::State& state) {
+  const Input& in = GetInput(static_cast<int>(state.range(0)));
+  Bytes out(in.plain.size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  uint32_t crc = 0;
+  for (auto _ : state) {
+    size_t n = 0;
+    if (libdeflate_deflate_decompress(d, in.packed.data(), in.packed.size(), out.data(), out.size(), &n) !=
+        LIBDEFLATE_SUCCESS)
+      state.SkipWithError("libdeflate failed");
+    crc = libdeflate_crc32(0, out.data(), n);
+    benchmark::DoNotOptimize(crc);
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+  if (crc != sfx::Crc32Update(0, in.plain.data(), in.plain.size())) state.SkipWithError("wrong CRC");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.plain.size()));
+  state.SetLabel(kNames[state.range(0)]);
+}
+
 void BM_Crc32(benchmark::State& state) {
   const Input& in = GetInput(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(sfx::Crc32Update(0, in.plain.data(), in.plain.size()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.plain.size()));
+  state.SetLabel(kNames[state.range(0)]);
+}
+
+void BM_LibdeflateCrc32(benchmark::State& state) {
+  const Input& in = GetInput(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(libdeflate_crc32(0, in.plain.data(), in.plain.size()));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.plain.size()));
   state.SetLabel(kNames[state.range(0)]);
@@ -144,11 +181,13 @@ double Fastest(const std::vector<double>& v) {
   return m;
 }
 #define PARVANE_BENCH(fn) \
-  BENCHMARK(fn)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)
+  BENCHMARK(fn)->DenseRange(0, kInputs - 1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)
 PARVANE_BENCH(BM_Parvane);
 PARVANE_BENCH(BM_Zlib);
 PARVANE_BENCH(BM_Libdeflate);
+PARVANE_BENCH(BM_LibdeflateCrc);
 PARVANE_BENCH(BM_Crc32);
+PARVANE_BENCH(BM_LibdeflateCrc32);
 PARVANE_BENCH(BM_ZlibCrc32);
 
 }  // namespace

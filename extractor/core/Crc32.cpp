@@ -7,11 +7,26 @@
 //    k zero bytes, so eight bytes fold in with eight independent lookups;
 //  - single bytes (head up to 8-byte alignment, tail) use the classic table.
 // All tables are constexpr (16 KiB of read-only data); nothing is allocated.
+//
+// On x86 processors with carry-less multiplication (PCLMULQDQ, asked once at run time)
+// runs of 64 bytes and more are folded instead: four 128-bit accumulators each take
+// every fourth 16-byte block. In the bit-reflected order of this CRC a register's low
+// 64 bits are the higher-degree half H of its polynomial and the high 64 bits the lower
+// half L; moving an accumulator N bits further along the message multiplies it by x^N,
+// and H * x^(N + 64) + L * x^N is congruent (mod P) to the two 64 x 32-bit carry-less
+// products H * (x^(N + 32) mod P) * x^32 + L * (x^(N - 32) mod P) * x^32, whose reflected
+// forms are exactly what the instruction yields from the reflected 33-bit constants. The
+// folded 128 bits, congruent to the message so far, then go through the table loop.
 #include "extractor/core/Crc32.h"
 
 #include <cstring>
 
 #include "extractor/core/LittleEndian.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define PARVANE_CRC_CLMUL 1
+#include <immintrin.h>
+#endif
 
 namespace sfx {
 namespace {
@@ -69,12 +84,111 @@ inline uint32_t Braid(uint64_t w) {
          t[4][(w >> 32) & 0xFF] ^ t[5][(w >> 40) & 0xFF] ^ t[6][(w >> 48) & 0xFF] ^ t[7][w >> 56];
 }
 
+// The raw register over size bytes with tables (head, braids, words, tail).
+uint32_t TableUpdate(uint32_t reg, const uint8_t* data, size_t size);
+
+#ifdef PARVANE_CRC_CLMUL
+// x^n mod P for the CRC's polynomial in its ordinary (not reflected) form.
+constexpr uint32_t PowerMod(unsigned n) {
+  uint64_t r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & (uint64_t{1} << 32)) r ^= 0x104C11DB7ull;
+  }
+  return static_cast<uint32_t>(r);
+}
+constexpr uint32_t Reverse32(uint32_t v) {
+  uint32_t r = 0;
+  for (int i = 0; i < 32; ++i) r |= ((v >> i) & 1u) << (31 - i);
+  return r;
+}
+// The 33-bit reflected form of a remainder (bit j holds the coefficient of x^(32 - j)).
+constexpr uint64_t Reflect33(uint32_t v) { return uint64_t{Reverse32(v)} << 1; }
+// The constants moving an accumulator n bits on: for its low half (the polynomial's
+// high half) and its high half.
+struct FoldConstants {
+  uint64_t low, high;
+};
+constexpr FoldConstants Fold(unsigned n) { return {Reflect33(PowerMod(n + 32)), Reflect33(PowerMod(n - 32))}; }
+constexpr FoldConstants kFold128 = Fold(128);
+constexpr FoldConstants kFold512 = Fold(512);
+
+bool HasClmul() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  }();
+  return has;
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i FoldBy(__m128i x, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// size >= 64. Returns the raw register after the whole multiple of 16 bytes it folds;
+// *done tells how many bytes that was.
+__attribute__((target("pclmul,sse2"), force_align_arg_pointer)) uint32_t ClmulUpdate(
+    uint32_t reg, const uint8_t* data, size_t size, size_t* done) {
+  const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512.high), static_cast<long long>(kFold512.low));
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.high), static_cast<long long>(kFold128.low));
+  const uint8_t* p = data;
+  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
+  __m128i x1 = Load(p + 16);
+  __m128i x2 = Load(p + 32);
+  __m128i x3 = Load(p + 48);
+  p += 64;
+  size_t left = size - 64;
+  while (left >= 64) {
+    x0 = _mm_xor_si128(FoldBy(x0, k512), Load(p));
+    x1 = _mm_xor_si128(FoldBy(x1, k512), Load(p + 16));
+    x2 = _mm_xor_si128(FoldBy(x2, k512), Load(p + 32));
+    x3 = _mm_xor_si128(FoldBy(x3, k512), Load(p + 48));
+    p += 64;
+    left -= 64;
+  }
+  __m128i x = _mm_xor_si128(FoldBy(x0, k128), x1);
+  x = _mm_xor_si128(FoldBy(x, k128), x2);
+  x = _mm_xor_si128(FoldBy(x, k128), x3);
+  while (left >= 16) {
+    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
+    p += 16;
+    left -= 16;
+  }
+  uint8_t folded[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+  *done = static_cast<size_t>(p - data);
+  return TableUpdate(0, folded, sizeof folded);
+}
+#endif
+
 }  // namespace
 
 const uint32_t* Crc32Table() { return kTables.slice[0]; }
 
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   uint32_t reg = ~crc;
+#ifdef PARVANE_CRC_CLMUL
+  if (size >= 64 && HasClmul()) {
+    size_t done = 0;
+    reg = ClmulUpdate(reg, data, size, &done);
+    data += done;
+    size -= done;
+  }
+#endif
+  return ~TableUpdate(reg, data, size);
+}
+
+uint32_t Crc32UpdateTables(uint32_t crc, const uint8_t* data, size_t size) {
+  return ~TableUpdate(~crc, data, size);
+}
+
+namespace {
+
+uint32_t TableUpdate(uint32_t reg, const uint8_t* data, size_t size) {
   const uint32_t* t0 = kTables.slice[0];
   while (size > 0 && (reinterpret_cast<uintptr_t>(data) & 7) != 0) {
     reg = t0[(reg ^ *data++) & 0xFF] ^ (reg >> 8);
@@ -103,7 +217,9 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
     reg = t0[(reg ^ *data++) & 0xFF] ^ (reg >> 8);
     --size;
   }
-  return ~reg;
+  return reg;
 }
+
+}  // namespace
 
 }  // namespace sfx

@@ -19,6 +19,10 @@ const uint32_t* Crc32Table();
 // new finished value, so Crc32Update(Crc32Update(0, a), b) == CRC of a followed by b.
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size);
 
+// The same with tables only: what Crc32Update does on processors without carry-less
+// multiplication (exposed so that the tests reach it on any processor).
+uint32_t Crc32UpdateTables(uint32_t crc, const uint8_t* data, size_t size);
+
 // One step of the raw register (not complemented): the form the encryption keys use.
 inline uint32_t Crc32Byte(uint32_t reg, uint8_t byte) {
   return Crc32Table()[(reg ^ byte) & 0xFF] ^ (reg >> 8);

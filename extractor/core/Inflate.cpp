@@ -1,21 +1,35 @@
 // Deflate decoder: block loop, stored blocks, code tables of fixed and dynamic blocks,
-// and the decoding of literals and matches into the 32 KiB window.
+// and the decoding of literals and matches.
 //
-// Bit buffer: a 64-bit word holding `bit_count` valid bits, least-significant first.
-// Bits above bit_count are either zero or, after a fast refill, the low bits of the byte
-// at `in` (the same bits a later refill ORs in again), so peeking above bit_count never
-// sees anything but the real next bits or zeros.
+// Output buffer. The 32 KiB window of history is kept in a straight buffer rather than a
+// ring: bytes [0, kHistory) hold the 32768 bytes before the output area, and new output
+// goes into [kHistory, kHistory + kArea). Every time 32768 new bytes have gathered they
+// are flushed; when the whole area has been flushed its last 32768 bytes move down to
+// become the history of the next round. So a match's source always lies in one piece
+// right behind its destination (no wrap), and a copy may write a few bytes past the
+// match's end (kSlack) into space that holds no history yet. A symbol is always finished
+// before the flush it completes: the output may run up to one match past a flush point.
+//
+// Bit buffer: a 64-bit word holding `bit_count` valid bits, least-significant first (on
+// a 32-bit processor the compiler pairs two registers). Bits above bit_count are either
+// zero or, after a fast refill, the low bits of the byte at `in` (the same bits a later
+// refill ORs in again), so peeking above bit_count never sees anything but the real next
+// bits or zeros.
 //
 // Two decoding paths share the state:
-//  - the fast loop runs while at least 8 input bytes remain in the span and the window
-//    has room for a whole match (258 bytes) with a byte to spare; it refills the bit buffer to 56+ bits once
-//    per symbol (one 8-byte load, or up to 7 decrypted bytes), which covers the longest
-//    literal/length code with its extra bits plus the longest distance code with its
-//    extra bits (15 + 5 + 15 + 13 = 48);
+//  - the fast loop runs while at least 8 input bytes remain in the span, the output has
+//    not reached the next flush point and the abort flag is clear; it refills the bit
+//    buffer to 56+ bits once per symbol (one 8-byte load, or up to 7 decrypted bytes),
+//    which covers the longest literal/length code with its extra bits plus the longest
+//    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or three literals
+//    (3 x 15), and looks up the next symbol before a match is copied. Its match copies
+//    move 8, 16 or 32 bytes at a time and may overshoot the match's end (into kSlack);
 //  - the careful path reads one byte at a time, only when the code being decoded needs
 //    it (a table slot tells how many bits it takes), asks for the next span when the
-//    current one is used up, and flushes the window whenever it fills.
-// Invariants: 0 <= wpos < 32768 between symbols; bit_count <= 63; in <= end.
+//    current one is used up, and copies matches byte by byte, exactly.
+// Invariants: kHistory <= flush_start <= pos < flush_start + 32768 between symbols
+// (pos may reach flush_start + 32768 + 257 inside a symbol, until the flush that follows
+// it); bit_count <= 63; in <= end.
 #include "extractor/core/Inflate.h"
 
 #include <cassert>
@@ -32,9 +46,18 @@ using namespace inflate_tables;
 
 namespace {
 
-constexpr size_t kWindow = kInflateWindowSize;
+constexpr size_t kWindow = kInflateWindowSize;  // history a match may reach; flush size
+constexpr size_t kHistory = kWindow;
+constexpr size_t kArea = 2 * kWindow;           // output area: two flushes per move
 constexpr size_t kMaxMatch = 258;
+// Bytes a fast match copy may write behind the match's end (a first 32-byte step, then
+// 16-byte or 8-byte steps).
+constexpr size_t kCopyOvershoot = 32;
+constexpr size_t kSlack = kMaxMatch + kCopyOvershoot + 16;
+constexpr size_t kBufferSize = kHistory + kArea + kSlack;
 constexpr size_t kFastInput = 8;  // bytes a fast refill may read
+static_assert(kArea % kWindow == 0, "the output area holds whole flushes");
+static_assert(kArea >= kHistory, "the area's tail becomes the next history");
 constexpr unsigned kCodeLengthOrder[kCodeLenSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
 
@@ -51,44 +74,63 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) {
   std::memcpy(&v, src, 8);
   std::memcpy(dst, &v, 8);
 }
-inline void Copy4(uint8_t* dst, const uint8_t* src) {
-  uint32_t v;
-  std::memcpy(&v, src, 4);
-  std::memcpy(dst, &v, 4);
+// 16 bytes as one value: a vector register where the processor has them; GCC and clang
+// split it into words where it has none. (Never passed or returned by value: that
+// would change the 32-bit calling convention with the instruction set.)
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+  Bytes16 v;
+  std::memcpy(&v, src, 16);
+  std::memcpy(dst, &v, 16);
+}
+inline void Copy32(uint8_t* dst, const uint8_t* src) {
+  Bytes16 a, b;
+  std::memcpy(&a, src, 16);
+  std::memcpy(&b, src + 16, 16);
+  std::memcpy(dst, &a, 16);
+  std::memcpy(dst + 16, &b, 16);
 }
 
-// Copies len bytes to dst from dist bytes behind it, in Deflate's byte order (a source
-// closer than len repeats its pattern). Writes exactly dst[0, len): the bytes behind
-// the match may be history that later matches still need.
-inline void CopyBack(uint8_t* dst, size_t dist, size_t len) {
-  if (dist < 8) {
-    if (dist == 1) {
-      std::memset(dst, dst[-1], len);
-      return;
-    }
-    // dst[i] = dst[i - dist] = dst[i - k * dist]: with k * dist >= 8 the rest can be
-    // copied in words once the first k * dist - dist bytes are in place.
-    size_t wide = dist * ((8 + dist - 1) / dist);
-    size_t head = wide - dist;
-    if (head > len) head = len;
-    for (size_t i = 0; i < head; ++i) dst[i] = dst[i - dist];
-    dst += head;
-    len -= head;
-    dist = wide;
-    if (len == 0) return;
-  }
+// Copies a match of len bytes (1..258) to dst from dist bytes behind it (dist >= 1), in
+// Deflate's byte order: a source closer than len repeats its pattern. Writes dst[0, len)
+// and may also write up to kCopyOvershoot bytes behind it; those bytes are garbage that
+// later output overwrites, so the caller guarantees that no history lies there.
+inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
   const uint8_t* src = dst - dist;
-  if (len >= 8) {
-    // Each word's source lies at least 8 bytes behind it, so it is already final; the
-    // last word may overlap the one before and rewrites the same bytes.
-    size_t i = 0;
-    for (; len - i >= 8; i += 8) Copy8(dst + i, src + i);
-    if (i < len) Copy8(dst + len - 8, src + len - 8);
-  } else if (len >= 4) {
-    Copy4(dst, src);  // dist >= 8 > len: source and destination are apart
-    Copy4(dst + len - 4, src + len - 4);
+  uint8_t* const stop = dst + len;
+  if (dist >= 32) {
+    // Most matches: the first 32 bytes in one go (both halves read before either is
+    // written, so a match of up to 32 bytes takes no decision on its length), then
+    // 16-byte steps, each reading bytes at least 32 behind what it writes.
+    Copy32(dst, src);
+    for (dst += 32, src += 32; dst < stop; dst += 16, src += 16) Copy16(dst, src);
+  } else if (dist >= 16) {
+    // Every 16-byte step reads bytes at least 16 behind what it writes: all final.
+    do {
+      Copy16(dst, src);
+      dst += 16;
+      src += 16;
+    } while (dst < stop);
+  } else if (dist >= 8) {
+    do {
+      Copy8(dst, src);
+      dst += 8;
+      src += 8;
+    } while (dst < stop);
+  } else if (dist == 1) {
+    Bytes16 v = Bytes16{} + src[0];
+    do {
+      std::memcpy(dst, &v, 16);
+      dst += 16;
+    } while (dst < stop);
   } else {
-    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+    // Period dist < 8: the first 8 bytes, byte by byte, hold the pattern; from then on
+    // the same 8 bytes repeat every `step` bytes, the largest multiple of dist up to 8.
+    for (size_t i = 0; i < 8; ++i) dst[i] = src[i];
+    uint64_t v;
+    std::memcpy(&v, dst, 8);
+    const size_t step = 8 - 8 % dist;
+    for (dst += step; dst < stop; dst += step) std::memcpy(dst, &v, 8);
   }
 }
 
@@ -96,7 +138,7 @@ inline void CopyBack(uint8_t* dst, size_t dist, size_t len) {
 
 // Everything the decoder needs, in one heap block taken by the Inflater's constructor.
 struct InflateState {
-  uint8_t window[kWindow];
+  uint8_t buffer[kBufferSize];
   uint32_t lit_len[kLitLenCapacity];
   uint32_t dist[kDistCapacity];
   uint32_t code_len[kCodeLenCapacity];
@@ -114,7 +156,9 @@ struct InflateState {
   uint64_t spans_before;      // bytes of the spans already left behind
   uint64_t bit_buf;
   unsigned bit_count;         // 0..63
-  size_t wpos;               // 0..32767: next output byte in the window
+  size_t pos;                // next output byte in buffer: kHistory..kHistory + kArea + 257
+  size_t flush_start;        // first byte not flushed yet: kHistory..kHistory + kArea - 32768
+  size_t origin;             // the entry's first byte in buffer, 0 once it has moved below
   uint64_t flushed;          // bytes of this entry already flushed
   const InflateIo* io;
   ZipCrypto* keys;           // null: input is not encrypted
@@ -203,64 +247,45 @@ struct InflateState {
     return InflateStatus::kOk;
   }
 
-  // Hands the window's first n bytes to the CRC and the writer.
+  // Hands n bytes from flush_start to the CRC and the writer.
   InflateStatus Flush(size_t n) {
     INFLATE_REQUIRE(!Aborted(), InflateStatus::kFlushAborted);
-    crc->Update(window, n);
-    if (io->flush != nullptr && !io->flush(io->context, window, n))
+    const uint8_t* data = buffer + flush_start;
+    crc->Update(data, n);
+    if (io->flush != nullptr && !io->flush(io->context, data, n))
       return InflateStatus::kWriteFailed;
     flushed += n;
+    flush_start += n;
     return InflateStatus::kOk;
   }
 
-  InflateStatus PutByte(uint8_t b) {
-    assert(wpos < kWindow);
-    window[wpos++] = b;
-    if (wpos < kWindow) return InflateStatus::kOk;
-    wpos = 0;
-    return Flush(kWindow);
-  }
-
-  // Copies a match of len bytes from dist back (both already validated), in pieces
-  // that stop at the window's end on the destination side; the source side may start
-  // in the window's older part and wrap to its start.
-  InflateStatus CopyMatch(size_t dist, size_t len) {
-    while (len > 0) {
-      size_t piece = kWindow - wpos;
-      if (piece > len) piece = len;
-      CopyPiece(dist, piece);
-      wpos += piece;
-      len -= piece;
-      if (wpos == kWindow) {
-        wpos = 0;
-        InflateStatus s = Flush(kWindow);
-        if (s != InflateStatus::kOk) return s;
-      }
+  // Called after every symbol: flushes when 32768 bytes have gathered, and when the
+  // whole area is flushed moves its last 32768 bytes (and what ran past the flush
+  // point) down to the history.
+  InflateStatus FlushIfFull() {
+    if (pos - flush_start < kWindow) return InflateStatus::kOk;
+    InflateStatus s = Flush(kWindow);
+    if (s != InflateStatus::kOk) return s;
+    if (flush_start == kHistory + kArea) {
+      std::memmove(buffer, buffer + kArea, pos - kArea);
+      pos -= kArea;
+      flush_start -= kArea;
+      origin = origin > kArea ? origin - kArea : 0;
     }
     return InflateStatus::kOk;
   }
 
-  // One piece: wpos + len <= 32768.
-  void CopyPiece(size_t dist, size_t len) {
-    uint8_t* dst = window + wpos;
-    if (dist <= wpos) {
-      CopyBack(dst, dist, len);
-      return;
-    }
-    // The source starts dist - wpos bytes before the window's end. It lies ahead of the
-    // destination, and every source byte is read before the copy reaches its slot, so
-    // a forward move gives Deflate's byte order.
-    size_t src_pos = wpos + kWindow - dist;
-    size_t first = kWindow - src_pos;
-    if (first >= len) {
-      std::memmove(dst, window + src_pos, len);
-      return;
-    }
-    std::memmove(dst, window + src_pos, first);
-    CopyBack(dst + first, dist, len - first);
-  }
+  // Whether a match may reach dist bytes back: not before the entry's first byte.
+  bool DistanceValid(size_t dist) const { return dist <= pos - origin; }
 
-  bool DistanceValid(size_t dist) const { return flushed != 0 || dist <= wpos; }
+  // The careful path's copy: exactly len bytes, byte by byte (the pattern repeats when
+  // the source is closer than len).
+  void CopyExact(size_t dist, size_t len) {
+    uint8_t* dst = buffer + pos;
+    const uint8_t* src = dst - dist;
+    for (size_t i = 0; i < len; ++i) dst[i] = src[i];
+    pos += len;
+  }
 
   template <bool kDecrypt>
   int FastLoop(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
@@ -277,8 +302,8 @@ namespace {
 constexpr int kFastLeft = -1;  // the fast loop stopped: continue on the careful path
 }
 
-// Decodes symbols while enough input and window room remain. Returns kFastLeft or an
-// InflateStatus value (kOk meaning end of block).
+// Decodes symbols while enough input remains and the output has not reached the next
+// flush point. Returns kFastLeft or an InflateStatus value (kOk meaning end of block).
 template <bool kDecrypt>
 int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
                            const uint32_t* dist_table, unsigned dist_root) {
@@ -286,19 +311,21 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
   const uint8_t* const limit = end;
   uint64_t buf = bit_buf;
   unsigned count = bit_count;
-  size_t pos = wpos;
-  uint8_t* const win = window;
+  uint8_t* const base = buffer;
+  uint8_t* out = base + pos;
+  // The symbol that starts before this point may run past it by a whole match plus a
+  // copy's overshoot: kSlack keeps that inside the buffer.
+  uint8_t* const out_stop = base + flush_start + kWindow;
+  const uint8_t* const first = base + origin;  // matches may not reach before this
   const uint64_t lit_mask = Mask(lit_root);
   const uint64_t dist_mask = Mask(dist_root);
-  // Locals: the compiler must assume every window store may change the members.
+  // Locals: the compiler must assume every output store may change the members.
   std::atomic<int>* const abort_flag = abort;
   ZipCrypto* const cipher = keys;
-  const bool whole_window = flushed != 0;  // every distance up to 32768 has its bytes
   int result = kFastLeft;
 
-  // Strictly less: a longest match (or three literals) then still ends before the
-  // window's last byte, so the window never fills here and wpos stays below 32768.
-  while (static_cast<size_t>(limit - p) >= kFastInput && pos < kWindow - kMaxMatch) {
+  // Refills to 56+ bits; needs kFastInput bytes left.
+  auto refill = [&] {
     if (kDecrypt) {
       while (count < 56) {
         buf |= static_cast<uint64_t>(cipher->DecryptByte(*p++)) << count;
@@ -309,99 +336,140 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
       p += (63 - count) >> 3;
       count |= 56;
     }
-    if (abort_flag->load(std::memory_order_relaxed) != 0) {
-      result = static_cast<int>(InflateStatus::kInputAborted);
-      break;
-    }
+  };
+  // Whether another symbol may start: the refill after it has its input, the output is
+  // short of the flush point, and nobody asked to stop.
+  auto go_on = [&] {
+    return static_cast<size_t>(limit - p) >= kFastInput && out < out_stop &&
+           abort_flag->load(std::memory_order_relaxed) == 0;
+  };
+  bool more = go_on();
+  if (more) refill();
 
-    uint32_t e = lit_table[buf & lit_mask];
-    if (e & kLink) {
-      buf >>= lit_root;
-      count -= lit_root;
-      e = lit_table[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
+  // Each round starts refilled (56+ bits) with e, the literal/length entry of the next
+  // bits, already looked up: the lookup of the next symbol runs alongside the work of
+  // the one before (a refill only adds bits above the ones e was read from).
+  // Entries of literals, lengths, distances and links are read with e >> 16 for their
+  // value: only a literal's has bit 31 above it, and a byte store drops it.
+  uint32_t e = more ? lit_table[buf & lit_mask] : 0;
+  while (more) {
+    if (e & kLiteral) {
+      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56), and
+      // 56 - 45 bits still index the next lookup. The output may pass out_stop by two
+      // bytes, well inside kSlack.
+      buf >>= EntryBits(e);
+      count -= EntryBits(e);
+      *out++ = static_cast<uint8_t>(e >> 16);
+      e = lit_table[buf & lit_mask];
+      if (e & kLiteral) {
+        buf >>= EntryBits(e);
+        count -= EntryBits(e);
+        *out++ = static_cast<uint8_t>(e >> 16);
+        e = lit_table[buf & lit_mask];
+        if (e & kLiteral) {
+          buf >>= EntryBits(e);
+          count -= EntryBits(e);
+          *out++ = static_cast<uint8_t>(e >> 16);
+          e = lit_table[buf & lit_mask];
+        }
+      }
+      if (!go_on()) break;
+      refill();
+      continue;
+    }
+    if (e & (kLink | kEnd | kInvalid)) {
+      if (e & kLink) {
+        buf >>= lit_root;
+        count -= lit_root;
+        e = lit_table[(e >> 16) + (buf & Mask(EntryWidth(e)))];
+        if (e & kLiteral) {
+          buf >>= EntryBits(e);
+          count -= EntryBits(e);
+          *out++ = static_cast<uint8_t>(e >> 16);
+          if (!go_on()) break;
+          refill();
+          e = lit_table[buf & lit_mask];
+          continue;
+        }
+      }
+      if (e & (kEnd | kInvalid)) {
+        buf >>= EntryBits(e);
+        count -= EntryBits(e);
+        result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
+        break;
+      }
     }
     uint64_t saved = buf;
     buf >>= EntryBits(e);
     count -= EntryBits(e);
-    if (e & kLiteral) {
-      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56) and in
-      // the window's room.
-      win[pos++] = static_cast<uint8_t>(EntryValue(e));
-      e = lit_table[buf & lit_mask];
-      if (!(e & kLiteral)) continue;
-      buf >>= EntryBits(e);
-      count -= EntryBits(e);
-      win[pos++] = static_cast<uint8_t>(EntryValue(e));
-      e = lit_table[buf & lit_mask];
-      if (!(e & kLiteral)) continue;
-      buf >>= EntryBits(e);
-      count -= EntryBits(e);
-      win[pos++] = static_cast<uint8_t>(EntryValue(e));
-      continue;
-    }
-    if (e & (kEnd | kInvalid)) {
-      result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
-      break;
-    }
-    size_t len = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
+    size_t len = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
 
     e = dist_table[buf & dist_mask];
-    if (e & kLink) {
-      buf >>= dist_root;
-      count -= dist_root;
-      e = dist_table[EntryValue(e) + (buf & Mask(EntryWidth(e)))];
-    }
-    if (e & kInvalid) {
-      result = static_cast<int>(InflateStatus::kBadData);
-      break;
+    if (e & (kLink | kInvalid)) {
+      if (e & kLink) {
+        buf >>= dist_root;
+        count -= dist_root;
+        e = dist_table[(e >> 16) + (buf & Mask(EntryWidth(e)))];
+      }
+      if (e & kInvalid) {
+        result = static_cast<int>(InflateStatus::kBadData);
+        break;
+      }
     }
     saved = buf;
     buf >>= EntryBits(e);
     count -= EntryBits(e);
-    size_t dist = EntryValue(e) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
-    if (!whole_window && dist > pos) {
+    size_t dist = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
+    if (dist > static_cast<size_t>(out - first)) {
       result = static_cast<int>(InflateStatus::kBadData);
       break;
     }
-    if (dist <= pos) {
-      CopyBack(win + pos, dist, len);
-    } else {
-      wpos = pos;
-      CopyPiece(dist, len);
+    uint8_t* dst = out;
+    out += len;
+    more = go_on();
+    if (more) {
+      refill();
+      e = lit_table[buf & lit_mask];
     }
-    pos += len;
+    FastCopy(dst, dist, len);
   }
-  assert(pos < kWindow);
+  // Stopped by the flag: the caller must not go on with the careful path, which only
+  // looks at the flag after reading a byte.
+  if (result == kFastLeft && abort_flag->load(std::memory_order_relaxed) != 0)
+    result = static_cast<int>(InflateStatus::kInputAborted);
   in = p;
   bit_buf = buf;
   bit_count = count;
-  wpos = pos;
+  pos = static_cast<size_t>(out - base);
   return result;
 }
 
 InflateStatus InflateState::DecodeCodes(const uint32_t* lit_table, unsigned lit_root,
                                         const uint32_t* dist_table, unsigned dist_root) {
   for (;;) {
-    if (static_cast<size_t>(end - in) >= kFastInput && wpos < kWindow - kMaxMatch) {
+    InflateStatus s;
+    if (static_cast<size_t>(end - in) >= kFastInput && pos - flush_start < kWindow) {
       int r = keys != nullptr ? FastLoop<true>(lit_table, lit_root, dist_table, dist_root)
                               : FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
       if (r != kFastLeft) return static_cast<InflateStatus>(r);
+      if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
+      if (static_cast<size_t>(end - in) >= kFastInput) continue;
     }
     // One symbol on the careful path.
     uint32_t e;
     unsigned len;
-    InflateStatus s = DecodeCareful(lit_table, lit_root, &e, &len);
-    if (s != InflateStatus::kOk) return s;
+    if ((s = DecodeCareful(lit_table, lit_root, &e, &len)) != InflateStatus::kOk) return s;
     if (e & kLiteral) {
-      s = PutByte(static_cast<uint8_t>(len));
-      if (s != InflateStatus::kOk) return s;
-      continue;
+      buffer[pos++] = static_cast<uint8_t>(len);
+    } else if (e & kEnd) {
+      return InflateStatus::kOk;
+    } else {
+      unsigned dist;
+      if ((s = DecodeCareful(dist_table, dist_root, &e, &dist)) != InflateStatus::kOk) return s;
+      INFLATE_REQUIRE(DistanceValid(dist), InflateStatus::kBadData);
+      CopyExact(dist, len);
     }
-    if (e & kEnd) return InflateStatus::kOk;
-    unsigned dist;
-    if ((s = DecodeCareful(dist_table, dist_root, &e, &dist)) != InflateStatus::kOk) return s;
-    INFLATE_REQUIRE(DistanceValid(dist), InflateStatus::kBadData);
-    if ((s = CopyMatch(dist, len)) != InflateStatus::kOk) return s;
+    if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
   }
 }
 
@@ -415,7 +483,8 @@ InflateStatus InflateState::StoredBlock() {
 
   // Whole bytes still in the bit buffer come first.
   while (len > 0 && bit_count >= 8) {
-    if ((s = PutByte(static_cast<uint8_t>(TakeBits(8)))) != InflateStatus::kOk) return s;
+    buffer[pos++] = static_cast<uint8_t>(TakeBits(8));
+    if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
     --len;
   }
   if (len == 0) return InflateStatus::kOk;
@@ -425,20 +494,17 @@ InflateStatus InflateState::StoredBlock() {
     if (in == end && !NextSpan()) return InflateStatus::kInputAborted;
     size_t n = static_cast<size_t>(end - in);
     if (n > len) n = len;
-    if (n > kWindow - wpos) n = kWindow - wpos;
+    if (n > flush_start + kWindow - pos) n = flush_start + kWindow - pos;
     if (keys != nullptr) {
-      keys->Decrypt(in, window + wpos, n);
+      keys->Decrypt(in, buffer + pos, n);
     } else {
-      std::memcpy(window + wpos, in, n);
+      std::memcpy(buffer + pos, in, n);
     }
     in += n;
-    wpos += n;
+    pos += n;
     len -= static_cast<unsigned>(n);
     INFLATE_REQUIRE(!Aborted(), InflateStatus::kInputAborted);
-    if (wpos == kWindow) {
-      wpos = 0;
-      if ((s = Flush(kWindow)) != InflateStatus::kOk) return s;
-    }
+    if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
   }
   return InflateStatus::kOk;
 }
@@ -497,7 +563,8 @@ InflateStatus InflateState::DynamicBlock() {
   if (s != InflateStatus::kOk) return s;
 
   // The literal/length and distance code lengths form one sequence. A repeat (16)
-  // copies the length before it, which is 0 at the start and after a run of zeros.
+  // copies the length before it, which is 0 after a run of zeros and also at the very
+  // start: a leading 16 repeats zeros (deliberately lenient; strict readers refuse it).
   const unsigned total = lit_count + dist_count;
   unsigned i = 0;
   uint8_t previous = 0;
@@ -543,7 +610,9 @@ InflateStatus InflateState::DynamicBlock() {
     case BuildResult::kOk:
     case BuildResult::kIncomplete: break;  // unused slots decode as invalid
     case BuildResult::kEmpty:
-      // No distance codes: only valid when the block has no length codes at all.
+      // No distance codes: only a block whose alphabet stops at the end-of-block code
+      // (HLIT 257) may lack them. With HLIT above 257 the block is refused even when
+      // every length symbol it counts has length 0 and none can occur.
       INFLATE_REQUIRE(lit_count == 257, InflateStatus::kBadData);
       break;
     case BuildResult::kOversubscribed: return InflateStatus::kBadBlock;
@@ -566,9 +635,7 @@ InflateStatus InflateState::Run() {
     if (s != InflateStatus::kOk) return s;
     if (last) break;
   }
-  size_t rest = wpos;
-  wpos = 0;
-  return Flush(rest);
+  return Flush(pos - flush_start);
 }
 
 Inflater::Inflater() {
@@ -594,7 +661,7 @@ InflateStatus Inflater::Inflate(const uint8_t* next, const uint8_t* end, const I
   st.spans_before = 0;
   st.bit_buf = 0;
   st.bit_count = 0;
-  st.wpos = 0;
+  st.pos = st.flush_start = st.origin = kHistory;
   st.flushed = 0;
   st.io = &io;
   st.keys = keys;
@@ -602,7 +669,7 @@ InflateStatus Inflater::Inflate(const uint8_t* next, const uint8_t* end, const I
   st.abort = abort != nullptr ? abort : &st.no_abort;
   st.crc = &crc_;
   InflateStatus s = st.Run();
-  total_out_ = st.flushed + st.wpos;
+  total_out_ = st.flushed + (st.pos - st.flush_start);
   total_in_ = st.spans_before + static_cast<uint64_t>(st.in - st.span_start) - st.bit_count / 8;
   return s;
 }

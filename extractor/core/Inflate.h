@@ -1,5 +1,5 @@
 // The Deflate decoder (RFC 1951) of the extractor: turns the compressed bytes of one ZIP
-// entry (method 8) into its contents, through a 32 KiB sliding window.
+// entry (method 8) into its contents, keeping the last 32 KiB of output as history.
 //
 // Input is read in place from the mapped archive as a span [next, end); when a span is
 // used up the decoder asks InflateIo::next_input for the next one (the entry continuing
@@ -11,18 +11,23 @@
 //
 // What it deliberately does not do: it never copies the input, never reads outside the
 // spans it is given (it reads a byte only when the code being decoded needs it), never
-// writes outside its window, never allocates while decoding, and never reads past the
+// writes outside its own buffer, never allocates while decoding, and never reads past the
 // entry's last code into whatever follows it. It shows no messages: the status says
 // what happened and the caller reports it.
 //
-// Decisions where Deflate leaves room:
+// Decisions where Deflate leaves room, and where this decoder is deliberately more
+// lenient than strict readers (each has a test both ways):
 //  - a distance reaching before the first byte of the current entry is invalid data
 //    (the window is not cleared between entries, but an entry never sees another's bytes);
-//  - distance codes 30 and 31, and literal/length codes 286 and 287, may have code
-//    lengths but are invalid data when they occur;
-//  - an incomplete distance code is accepted (a single distance code too); only a
-//    code that lands on an unused slot is invalid. Incomplete or empty literal/length
-//    and code-length codes are invalid.
+//  - HLIT up to 288 and HDIST up to 32 are accepted (lenient): distance codes 30 and 31,
+//    and literal/length codes 286 and 287, may have code lengths but are invalid data
+//    when they occur;
+//  - an incomplete distance code is accepted (lenient; a single distance code too); only
+//    a code that lands on an unused slot is invalid. Incomplete or empty literal/length
+//    and code-length codes are invalid;
+//  - an empty distance code (all lengths 0) is accepted only with HLIT 257; with more
+//    literal/length codes it is invalid even when no length symbol has a length;
+//  - a repeat code 16 as the very first code length repeats length 0 (lenient).
 #pragma once
 
 #include <atomic>

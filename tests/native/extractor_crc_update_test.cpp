@@ -24,18 +24,28 @@ TEST(Crc32, CheckValueAndTable) {
             Crc32Update(0, reinterpret_cast<const uint8_t*>(check), 1));
 }
 
+// Both ways of computing it: Crc32Update (carry-less multiplication for runs of 64
+// bytes and more where the processor has it) and the tables alone, from any start value.
 TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
   std::mt19937 rng(7);
   std::vector<uint8_t> data(4096 + 16);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  for (size_t offset = 0; offset < 8; ++offset) {
-    for (size_t len = 0; len < 200; ++len) {
+  struct Way {
+    const char* name;
+    uint32_t (*update)(uint32_t, const uint8_t*, size_t);
+  } ways[] = {{"Crc32Update", Crc32Update}, {"Crc32UpdateTables", Crc32UpdateTables}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (size_t offset = 0; offset < 16; ++offset) {
+      for (size_t len = 0; len < 300; ++len) {
+        const uint8_t* p = data.data() + offset;
+        const uint32_t start = len % 3 == 0 ? 0 : static_cast<uint32_t>(rng());
+        ASSERT_EQ(way.update(start, p, len), crc32(start, p, static_cast<uInt>(len)))
+            << "offset " << offset << " length " << len;
+      }
       const uint8_t* p = data.data() + offset;
-      ASSERT_EQ(Crc32Update(0, p, len), crc32(0, p, static_cast<uInt>(len)))
-          << "offset " << offset << " length " << len;
+      EXPECT_EQ(way.update(0, p, 4096), crc32(0, p, 4096));
     }
-    const uint8_t* p = data.data() + offset;
-    EXPECT_EQ(Crc32Update(0, p, 4096), crc32(0, p, 4096));
   }
 }
 

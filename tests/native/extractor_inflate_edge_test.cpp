@@ -308,6 +308,10 @@ TEST_F(InflateEdge, CodeSetsOverSubscribedIncompleteOrEmpty) {
   std::vector<uint8_t> litOver(257, 8);      // 257 x 8 bits: one too many
   std::vector<uint8_t> litIncomplete(257, 9);  // 257 x 9 bits: half unused
   std::vector<uint8_t> litEmpty(257, 0);
+  // HLIT 258 whose length code 257 has no length: no length symbol can occur, yet the
+  // block counts one, and without distance codes it is refused.
+  std::vector<uint8_t> litUnusedLength(258, 0);
+  litUnusedLength['A'] = litUnusedLength['B'] = litUnusedLength['C'] = litUnusedLength[256] = 2;
   struct Case {
     const char* name;
     std::vector<uint8_t> lit, dist;
@@ -318,6 +322,7 @@ TEST_F(InflateEdge, CodeSetsOverSubscribedIncompleteOrEmpty) {
       {"literal/length empty", litEmpty, {1}, InflateStatus::kBadData},
       {"distance over-subscribed", SmallLitLen(), {1, 1, 1}, InflateStatus::kBadBlock},
       {"length codes without distance codes", SmallLitLen(), {0}, InflateStatus::kBadData},
+      {"HLIT 258 without distance codes, no length in use", litUnusedLength, {0}, InflateStatus::kBadData},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,7 +357,8 @@ TEST_F(InflateEdge, CodeLengthCodeOverSubscribedIncompleteOrEmpty) {
   }
 }
 
-// A block of literals only may have no distance code at all (HLIT 257).
+// A block of literals only may have no distance code at all (HLIT 257; with more
+// literal/length codes see CodeSetsOverSubscribedIncompleteOrEmpty).
 TEST_F(InflateEdge, LiteralOnlyBlockWithoutDistanceCodes) {
   std::vector<uint8_t> lit(257, 9);
   lit[256] = 1;
