@@ -35,26 +35,34 @@ std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_
   auto notify = [&target] {
     if (target.Progress != nullptr) target.Progress->Changed();
   };
-  progress.FileName.clear();
-  progress.FileDone = 0;
-  progress.FileSize = size;
-  notify();
-  if (offset <= kPackageHeadSize) return std::string();  // no record: nothing is written
-
-  if (offset >= length)
+  // The new file's size with an empty name: told at once when the file has no record or
+  // its record is out of reach, else once the target is created.
+  auto startFile = [&] {
+    progress.FileName.clear();
+    progress.FileDone = 0;
+    progress.FileSize = size;
+    notify();
+  };
+  if (offset <= kPackageHeadSize || offset >= length) {
+    startFile();
+    if (offset <= kPackageHeadSize) return std::string();  // no record: nothing is written
     throw PackageDamaged(pkg.Path(), "the record of file " + std::to_string(file) +
                                          " lies past the end of the package");
+  }
   const std::string stored = pkg.StoredName(file, offset);  // leaves the position at block 0
   const std::string path = target.Folder + kPathSeparator + stored;
-  progress.FileName = path;
-  notify();
 
+  // An OnlyNew attempt that finds a file tells nobody anything: the caller sets that file
+  // aside and extracts again, and the file is reported once, by the extraction that writes it.
   TFileSink& sink = *target.Sink;
   if (!sink.Create(path, target.OnlyNew)) {
     target.Existed = true;
     return std::string();
   }
   TDiscardGuard guard(sink);
+  startFile();
+  progress.FileName = path;
+  notify();
   for (int64_t block = 0;; ++block) {
     uint8_t frame[2];
     pkg.Read(frame, 2, "a block length");

@@ -5,7 +5,8 @@
 // Memory does not depend on a file's size: two buffers of kBlockBufferSize bytes (one
 // block's input, one block's output), each block written as soon as it is decoded. The
 // progress record is updated and Notify called: once with an empty file name and the new
-// size, once with the target path, and once after every block.
+// size, once with the target path, and once after every block; so a file is reported once,
+// by the extraction that writes it (an OnlyNew attempt that finds a file reports nothing).
 //
 // Damage (a record past the end, a stored name that is not a plain file name, a block
 // longer than 32784 bytes or one that does not decode, a package that ends early) throws
