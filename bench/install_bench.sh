@@ -105,7 +105,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export WINEPREFIX="$root/$out/install-bench-wine"
 cleanup() {
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
 }
