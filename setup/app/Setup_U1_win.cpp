@@ -46,7 +46,7 @@ constexpr int kWelcomeWidth = 453;
 constexpr int kWelcomeHeight = 261;
 
 // The progress panel shows the copy's newest state at most this often (milliseconds).
-constexpr uint32_t kProgressRepaintInterval = 50;
+constexpr uint32_t kProgressRepaintInterval = 100;
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 

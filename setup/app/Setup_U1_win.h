@@ -4,7 +4,7 @@
 // uninstaller's texts into the uninstall log, shows the completion page, restarts Windows
 // when the user asked for it, and closes. While files are copied it answers WM_PROGRESS
 // (the file name and the two gauges) and WM_CONFLICT (the conflict dialog's answer).
-// The panel shows the copy's newest state at most every few tens of milliseconds, and
+// The panel shows the copy's newest state at most ten times a second, and
 // always when the copy stops: before a question, after an error and at its end.
 //
 // It works on the run's state, which the entry made and which outlives the window: the
