@@ -17,6 +17,13 @@
 # every side: the trees are read right before the copy, the package right before each
 # installation.
 #
+# Wine runs in a prefix of the bench's own ($out/install-bench-wine, made on the first run).
+# The bench's X server has no window manager, and wine's X11 driver waits up to 2 s for one
+# whenever it hides a top-level window that it handed to the window manager: setup's wizard
+# when the copy starts and its main window when it ends. No user on Windows or on a desktop
+# with a window manager waits for that, so the prefix tells wine not to hand windows to a
+# window manager ("Managed" = "N" in its X11 driver settings) and setup's time is its own.
+#
 # Use: PARVANE_BUILD=build-<you> bench/install_bench.sh   (builds the tools and win64 parts)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -96,8 +103,18 @@ if [ -z "${DISPLAY:-}" ]; then
   read -r DISPLAY xvfb_pid <<<"$xvfb"
   export DISPLAY
 fi
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+export WINEPREFIX="$root/$out/install-bench-wine"
+cleanup() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+}
 trap cleanup EXIT
+if [ ! -d "$WINEPREFIX" ]; then
+  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" scripts/wine-run wineboot -i >/dev/null 2>&1
+  /usr/lib/wine/wineserver -w
+fi
+scripts/wine-run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
 driver="$root/$out/win64/install_bench_driver.exe"
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }

@@ -45,6 +45,9 @@ constexpr int kProgressHeight = 81;
 constexpr int kWelcomeWidth = 453;
 constexpr int kWelcomeHeight = 261;
 
+// The progress panel shows the copy's newest state at most this often (milliseconds).
+constexpr uint32_t kProgressRepaintInterval = 100;
+
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
 HFONT MakeFont(int height, bool bold, bool italic, const char* face) {
@@ -131,17 +134,18 @@ LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Sets a gauge and repaints it at once (the copy keeps the message loop from running).
-void SetGauge(HWND gauge, int percent) {
-  if (static_cast<int>(GetWindowLongPtrA(gauge, kGaugePercentSlot)) != percent ||
-      GetWindowTextLengthA(gauge) == 0) {
-    SetWindowLongPtrA(gauge, kGaugePercentSlot, percent);
-    char text[8];
-    wsprintfA(text, "%d%%", percent);
-    SetWindowTextA(gauge, text);
-    InvalidateRect(gauge, nullptr, FALSE);
-  }
-  UpdateWindow(gauge);
+// Sets a gauge's value and text and marks it for repainting; false when it already showed
+// that value.
+bool SetGauge(HWND gauge, int percent) {
+  if (static_cast<int>(GetWindowLongPtrA(gauge, kGaugePercentSlot)) == percent &&
+      GetWindowTextLengthA(gauge) != 0)
+    return false;
+  SetWindowLongPtrA(gauge, kGaugePercentSlot, percent);
+  char text[8];
+  wsprintfA(text, "%d%%", percent);
+  SetWindowTextA(gauge, text);
+  InvalidateRect(gauge, nullptr, FALSE);
+  return true;
 }
 
 bool RegisterClasses(HINSTANCE instance) {
@@ -201,7 +205,7 @@ RECT MaximisedRect(DWORD style) {
 
 }  // namespace
 
-TInstall::TInstall(TRunState& run) : run_(run) {}
+TInstall::TInstall(TRunState& run) : run_(run), progressPacer_(kProgressRepaintInterval) {}
 TInstall::~TInstall() = default;
 
 TInstall* TInstall::Create(HINSTANCE instance, TRunState& run) {
@@ -505,11 +509,21 @@ void TInstall::FormActivate() {
     if (setup.Pages[kPageProgress]) {
       ShowWindow(Progress, SW_SHOW);
       UpdateWindow(Progress);
+      progressShown_ = true;
     }
-    // An error here ends the sequence: the window procedure shows it and this window stays.
+    progressPacer_.Restart();
+    // An error here ends the sequence: the window procedure shows it and this window stays,
+    // with the panel as the copy left it.
     std::string logPath;
-    RunInstallation(setup, run_.PackageFile, InstallCallbacks(run_), logPath);
+    try {
+      RunInstallation(setup, run_.PackageFile, InstallCallbacks(run_), logPath);
+    } catch (...) {
+      ShowProgress();
+      throw;
+    }
+    ShowProgress();  // the copy's last state
     ShowWindow(Progress, SW_HIDE);
+    progressShown_ = false;
     WriteUninstallTexts();
     if (setup.Pages[kPageComplete]) {
       w.Model().Page = kPageComplete;
@@ -533,17 +547,29 @@ void TInstall::WriteUninstallTexts() {
 }
 
 void TInstall::WmProgress() {
+  // The record always holds the newest state; it is shown when the pacer says so, and by
+  // the sequence and the question whenever the copy stops.
+  if (progressPacer_.Due(GetTickCount())) ShowProgress();
+}
+
+void TInstall::ShowProgress() {
   const TDeCompress& p = run_.CopyProgress.Record;
+  bool changed = false;
   if (p.FileName != LastFileName) {
     SetWindowTextA(FName, p.FileName.c_str());
-    UpdateWindow(FName);
     LastFileName = p.FileName;
+    changed = true;
   }
-  SetGauge(FP, GaugePercent(p.FileDone, p.FileSize));
-  SetGauge(CP, GaugePercent(p.TotalDone, p.TotalSize));
+  changed = SetGauge(FP, GaugePercent(p.FileDone, p.FileSize)) || changed;
+  changed = SetGauge(CP, GaugePercent(p.TotalDone, p.TotalSize)) || changed;
+  // Painted at once: the copy keeps the message loop from running.
+  if (changed && progressShown_)
+    RedrawWindow(Progress, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  progressPacer_.Shown(GetTickCount());
 }
 
 LRESULT TInstall::WmConflict() {
+  ShowProgress();  // the panel shows the file in question, complete
   const TVersionConflict& c = run_.VersionConflict;
   return conflict_->ShowConflict(*language_, c.FileName, c.Description, c.Version);
 }

@@ -4,6 +4,8 @@
 // uninstaller's texts into the uninstall log, shows the completion page, restarts Windows
 // when the user asked for it, and closes. While files are copied it answers WM_PROGRESS
 // (the file name and the two gauges) and WM_CONFLICT (the conflict dialog's answer).
+// The panel shows the copy's newest state at most ten times a second, and
+// always when the copy stops: before a question, after an error and at its end.
 //
 // It works on the run's state, which the entry made and which outlives the window: the
 // TSetup the start-up check loaded is shown and used for the whole run and freed when the
@@ -25,6 +27,7 @@
 
 #include "setup/app/RunState_win.h"
 #include "setup/base/Handles_win.h"
+#include "setup/ui/Painting.h"
 #include "setup/ui/Picture_win.h"
 
 class TLanguage;
@@ -66,6 +69,8 @@ class TInstall {
   void PrepareWizard(TBitmapCanvas& welcome);
   void WriteUninstallTexts();
   void WmProgress();
+  // Brings the panel's name and gauges up to the progress record and paints what changed.
+  void ShowProgress();
   LRESULT WmConflict();
   void Close();
 
@@ -84,6 +89,8 @@ class TInstall {
   HWND FName = nullptr;
   HWND FP = nullptr;
   HWND CP = nullptr;
+  bool progressShown_ = false;  // the panel is on the screen
+  TRepaintPacer progressPacer_;
 
   std::unique_ptr<TLanguage> language_;
   std::unique_ptr<TSetDirectory> chooser_;

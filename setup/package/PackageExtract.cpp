@@ -28,33 +28,43 @@ TBlockBuffers::TBlockBuffers()
     : Input(new uint8_t[kBlockBufferSize]), Output(new uint8_t[kBlockBufferSize]) {}
 
 std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_t offset,
-                         int32_t size, TExtractTarget& target, TBlockBuffers& buffers) {
+                         int32_t size, TExtractTarget& target, TBlockBuffers& buffers,
+                         const std::string* stored) {
   target.Existed = false;
   TDeCompress unreported;
   TDeCompress& progress = target.Progress != nullptr ? target.Progress->Record : unreported;
   auto notify = [&target] {
     if (target.Progress != nullptr) target.Progress->Changed();
   };
-  progress.FileName.clear();
-  progress.FileDone = 0;
-  progress.FileSize = size;
-  notify();
-  if (offset <= kPackageHeadSize) return std::string();  // no record: nothing is written
-
-  if (offset >= length)
+  // The new file's size with an empty name: told at once when the file has no record or
+  // its record is out of reach, else once the target is created.
+  auto startFile = [&] {
+    progress.FileName.clear();
+    progress.FileDone = 0;
+    progress.FileSize = size;
+    notify();
+  };
+  if (offset <= kPackageHeadSize || offset >= length) {
+    startFile();
+    if (offset <= kPackageHeadSize) return std::string();  // no record: nothing is written
     throw PackageDamaged(pkg.Path(), "the record of file " + std::to_string(file) +
                                          " lies past the end of the package");
-  const std::string stored = pkg.StoredName(file, offset);  // leaves the position at block 0
-  const std::string path = target.Folder + kPathSeparator + stored;
-  progress.FileName = path;
-  notify();
+  }
+  // Reading the name leaves the position at block 0.
+  const std::string path =
+      target.Folder + kPathSeparator + (stored != nullptr ? *stored : pkg.StoredName(file, offset));
 
+  // An OnlyNew attempt that finds a file tells nobody anything: the caller sets that file
+  // aside and extracts again, and the file is reported once, by the extraction that writes it.
   TFileSink& sink = *target.Sink;
   if (!sink.Create(path, target.OnlyNew)) {
     target.Existed = true;
     return std::string();
   }
   TDiscardGuard guard(sink);
+  startFile();
+  progress.FileName = path;
+  notify();
   for (int64_t block = 0;; ++block) {
     uint8_t frame[2];
     pkg.Read(frame, 2, "a block length");
@@ -96,14 +106,21 @@ void TPackageSource::Entry(int32_t file, int32_t& offset, int32_t& size) {
 }
 
 std::string TPackageSource::StoredName(int32_t file) {
+  named_ = -1;
   int32_t offset = 0, size = 0;
   Entry(file, offset, size);
   if (offset <= kPackageHeadSize) return std::string();
-  return pkg_.StoredName(file, offset);
+  namedName_ = pkg_.StoredName(file, offset);
+  named_ = file;
+  return namedName_;
 }
 
 std::string TPackageSource::Extract(int32_t file, TExtractTarget& target) {
   int32_t offset = 0, size = 0;
   Entry(file, offset, size);
-  return ExtractEntry(pkg_, length_, file, offset, size, target, buffers_);
+  // The package stands at the file's first block when its name was the last thing read.
+  const bool named = named_ == file && offset > kPackageHeadSize && offset < length_;
+  named_ = -1;
+  return ExtractEntry(pkg_, length_, file, offset, size, target, buffers_,
+                      named ? &namedName_ : nullptr);
 }

@@ -5,7 +5,8 @@
 // Memory does not depend on a file's size: two buffers of kBlockBufferSize bytes (one
 // block's input, one block's output), each block written as soon as it is decoded. The
 // progress record is updated and Notify called: once with an empty file name and the new
-// size, once with the target path, and once after every block.
+// size, once with the target path, and once after every block; so a file is reported once,
+// by the extraction that writes it (an OnlyNew attempt that finds a file reports nothing).
 //
 // Damage (a record past the end, a stored name that is not a plain file name, a block
 // longer than 32784 bytes or one that does not decode, a package that ends early) throws
@@ -59,9 +60,12 @@ struct TExtractTarget {
 
 // Extracts file f, whose table entry is (offset, size), of a package length bytes long.
 // Returns the written path, or empty text when nothing was written: a record offset of 55
-// or less, or (OnlyNew) a file already there.
+// or less, or (OnlyNew) a file already there. stored: the record's stored name, already
+// read and checked, when the package stands at the record's first block (as
+// TPackageFile::StoredName leaves it); null reads the name from the record.
 std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_t offset,
-                         int32_t size, TExtractTarget& target, TBlockBuffers& buffers);
+                         int32_t size, TExtractTarget& target, TBlockBuffers& buffers,
+                         const std::string* stored = nullptr);
 
 // The package as the file installation reads it: opened once for the whole copy, with the
 // file table read in one go when it is created. Answers stored names and extracts files
@@ -76,7 +80,8 @@ class TPackageSource {
 
   // The stored name of file f, or empty text for a file without a record.
   std::string StoredName(int32_t file);
-  // Writes file f as target says (see ExtractEntry).
+  // Writes file f as target says (see ExtractEntry). Right after StoredName of the same
+  // file, the name is not read again.
   std::string Extract(int32_t file, TExtractTarget& target);
 
  private:
@@ -88,4 +93,8 @@ class TPackageSource {
   int64_t fileCount_ = 0;
   std::vector<uint8_t> table_;  // the file table, as far as the package holds it
   TBlockBuffers buffers_;
+  // The file whose first block the package stands at after StoredName (-1: none), and its
+  // stored name.
+  int32_t named_ = -1;
+  std::string namedName_;
 };

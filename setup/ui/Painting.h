@@ -1,5 +1,6 @@
 // The arithmetic of the main window's painting: the background's colour blends, where a
-// picture is drawn for each way of showing it, and what the progress gauges show. Portable,
+// picture is drawn for each way of showing it, what the progress gauges show and how often
+// the progress panel is repainted during the copy. Portable,
 // so every rule is tested natively; the Windows side (Picture_win.h, setup/app) only draws.
 #pragma once
 
@@ -54,3 +55,29 @@ std::vector<TPoint> PicturePlacements(uint8_t viewType, int areaWidth, int areaH
 // kept within 0 .. 100. A size of 0 shows 100: nothing is left to do, so a finished empty
 // file (and a copy of empty files only) shows as complete rather than as not started.
 int GaugePercent(int64_t done, int64_t size);
+
+// How often the progress panel is brought up to date while the copy reports. The copy reports
+// after every block of every file, many thousands of times a second for small files, and
+// showing each report would cost more than the copy itself; the panel shows the newest state
+// when at least interval milliseconds have passed since it last did. The moments someone
+// looks at it (a question, an error, the end of the copy) are the caller's to show at once.
+// Times are a millisecond counter that wraps around (the system's tick count).
+class TRepaintPacer {
+ public:
+  explicit TRepaintPacer(uint32_t interval) : interval_(interval) {}
+  // True when the panel is to be brought up to date at now: always before the first time,
+  // and again once interval milliseconds have passed since Shown.
+  bool Due(uint32_t now) const { return !shown_ || now - shownAt_ >= interval_; }
+  // The panel was brought up to date at now.
+  void Shown(uint32_t now) {
+    shown_ = true;
+    shownAt_ = now;
+  }
+  // The next report is shown at once (a newly shown panel).
+  void Restart() { shown_ = false; }
+
+ private:
+  uint32_t interval_;
+  uint32_t shownAt_ = 0;
+  bool shown_ = false;
+};

@@ -118,6 +118,18 @@ def near(got, want, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(got, want))
 
 
+def check_gauge(at, left, top, percent):
+    """A gauge of the progress panel (392 x 20 at left, top on the screen) painted for percent:
+    blue up to that part of its inside, white beyond (the percentage's text in the middle left
+    out)."""
+    for part in (0.05, 0.3, 0.7, 0.95):
+        if abs(part * 100 - percent) < 3:
+            continue
+        want = (0, 0, 255) if part * 100 < percent else (255, 255, 255)
+        x, y = left + 1 + int(390 * part), top + 4
+        assert near(at(x, y), want), (percent, part, at(x, y))
+
+
 # ---- the whole road of an installation ----
 
 FILES = [("a.txt", b"alpha\r\n"), ("big.bin", bytes(range(256)) * 300)]  # the second: 3 blocks
@@ -158,6 +170,10 @@ def test_full_installation_through_the_wizard(workdir):
     w.click(id=wh.NEXT)
     wh.wait_page(w, 140, timeout=120)
     wdrive.screenshot("setup-install-complete")
+    # The panel is hidden again and was left showing the end of the copy: its last file whole.
+    panel = {ctl.id: ctl for ctl in main.texts()[1:]}
+    assert not panel[10].visible
+    assert [panel[i].text for i in (11, 12, 13)] == [win(target / "Conf" / "conf.ini"), "100%", "100%"]
     w.click(id=wh.rb(7))  # no restart
     w.click(id=wh.NEXT)
     assert wdrive.wait_exit(proc, timeout=60) == 0
@@ -266,10 +282,15 @@ def test_conflict_midway_shows_the_progress_and_the_question(workdir, progress, 
     panel = {ctl.id: ctl for ctl in main.texts()[1:]}
     assert panel[10].visible == progress
     total = len(older) + len(files[1][1])
+    copied = round(len(older) / total * 100)
     assert panel[11].text == win(target / "lib.dll")
     assert panel[12].text == "100%"  # the new file is written before the question
-    assert panel[13].text == f"{round(len(older) / total * 100)}%"
-    wdrive.screenshot(f"setup-conflict-progress-{'on' if progress else 'off'}")
+    assert panel[13].text == f"{copied}%"
+    at = screen_pixels(f"setup-conflict-progress-{'on' if progress else 'off'}")
+    if progress:  # painted as the texts say, not as an earlier report left it
+        left, top = main.rect(id=10)[:2]
+        check_gauge(at, left + 8, top + 26, 100)
+        check_gauge(at, left + 8, top + 52, copied)
     c.click(id=ids[answer])
     assert wdrive.wait_exit(proc, timeout=120) == 0
 
@@ -301,6 +322,12 @@ def test_damaged_package_midway_shows_the_error_and_keeps_the_window(workdir):
     box = wdrive.wait_message_box(timeout=120)
     package = win(pak).upper()
     assert box.static_texts() == [f"The package {package} is damaged: it ends inside a block."]
+    # The panel stays as the copy left it: big.bin with two of its three blocks written.
+    panel = {ctl.id: ctl for ctl in main.texts()[1:]}
+    assert panel[10].visible
+    done = 65536
+    assert [panel[i].text for i in (11, 12, 13)] == [
+        win(target / "big.bin"), f"{round(done / 76800 * 100)}%", f"{round((7 + done) / 76807 * 100)}%"]
     wdrive.screenshot("setup-damaged-package")
     box.click(text="OK")
     wdrive.poll(lambda: not box.exists(), timeout=20)

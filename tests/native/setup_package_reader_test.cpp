@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "setup/package/Package.h"
+#include "setup/package/PackageExtract.h"
 #include "tests/native/PackageTestImage.h"
 
 namespace {
@@ -221,6 +222,42 @@ TEST_F(PackageReader, ExtractsFilesWithTheProgressSequence) {
   ASSERT_TRUE(ReadFile(out + kPathSeparator + "readme.txt", written));
   EXPECT_EQ(written, layout[0].files[1].data);
   EXPECT_EQ(progress_.Record.TotalDone, 65536 + 40000);
+}
+
+// The package opened once for a whole copy extracts what the one-call reader extracts,
+// with the same progress, whether the file's name was asked first (then it is not read
+// again), another file's name was, or none.
+TEST_F(PackageReader, OpenPackageExtractsLikeTheOneCallReader) {
+  const std::vector<SectionSpec> layout = Sample();
+  const std::string pkg = Write(BuildPackage(layout));
+  const struct {
+    const char* name;
+    const Bytes& data;
+    size_t messages;  // the empty name, the path, one per block
+  } files[] = {{"app.exe", layout[0].files[0].data, 3},
+               {"readme.txt", layout[0].files[1].data, 4},
+               {"empty.dat", layout[2].files[0].data, 3},
+               {"big.bin", layout[3].files[0].data, 5}};
+  const struct {
+    int32_t named;  // the file whose name is asked first, -1 for none
+    int32_t file;
+  } steps[] = {{3, 3}, {-1, 0}, {1, 1}, {-1, 1}, {0, 3}, {2, 2}, {3, 1}};
+  const std::string out = Folder();
+  TPackageSource source(pkg);
+  TStdioSink sink;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.named) + " then " + std::to_string(step.file));
+    if (step.named >= 0) EXPECT_EQ(source.StoredName(step.named), files[step.named].name);
+    calls_.clear();
+    TExtractTarget into{out, &sink, &progress_};
+    const std::string path = source.Extract(step.file, into);
+    EXPECT_EQ(path, out + kPathSeparator + files[step.file].name);
+    Bytes written;
+    ASSERT_TRUE(ReadFile(path, written));
+    EXPECT_EQ(written, files[step.file].data);
+    EXPECT_EQ(calls_.size(), files[step.file].messages);
+    remove(path.c_str());
+  }
 }
 
 TEST_F(PackageReader, ExtractTruncatesAnExistingFile) {

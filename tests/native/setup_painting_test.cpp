@@ -1,5 +1,6 @@
 // The main window's painting arithmetic: rounding, the background's colour blends, where a
-// picture goes for each way of showing it, and what the progress gauges show.
+// picture goes for each way of showing it, what the progress gauges show and how often the
+// progress panel is repainted.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +136,30 @@ TEST(Painting, GaugesShowRoundedPercentsWithinTheScale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.size));
     EXPECT_EQ(GaugePercent(c.done, c.size), c.percent);
+  }
+}
+
+TEST(Painting, ProgressPanelIsRepaintedAtMostOncePerInterval) {
+  struct Step {
+    uint32_t now;
+    bool due;
+  };
+  struct Case {
+    const char* what;
+    uint32_t shownAt;  // when the panel was last shown
+    std::vector<Step> steps;
+  } cases[] = {
+      {"within the interval", 1000, {{1000, false}, {1049, false}, {1050, true}, {5000, true}}},
+      {"the tick count wraps", 0xFFFFFFF0u, {{0xFFFFFFFFu, false}, {0x21u, false}, {0x22u, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRepaintPacer pacer(50);
+    EXPECT_TRUE(pacer.Due(c.shownAt));  // the first report is shown at once
+    pacer.Shown(c.shownAt);
+    for (const Step& s : c.steps) EXPECT_EQ(pacer.Due(s.now), s.due) << s.now;
+    pacer.Restart();  // a panel shown again shows its next report at once
+    EXPECT_TRUE(pacer.Due(c.shownAt));
   }
 }
 

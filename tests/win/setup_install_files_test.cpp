@@ -158,6 +158,41 @@ TEST_F(InstallFiles, BackupsOffDeleteReplacedFilesAndLeaveBackUpKeysEmpty) {
   EXPECT_EQ(ProfileString(log_, "UnSections", "UnFiles"), "2");
 }
 
+// A file is reported to the main window once, whatever lay under its name: the empty name
+// with the size, the target path, then one message per block.
+TEST_F(InstallFiles, EveryFileSendsItsProgressOnce) {
+  struct Case {
+    const char* what;
+    bool existing;     // a file lies under the target name before the copy
+    bool keepBackups;  // replaced files go to the backup folder
+  };
+  const Case cases[] = {
+      {"new file", false, true},
+      {"replaced file (backups off)", true, false},
+      {"backed-up file", true, true},
+  };
+  const std::string data(40000, 'n');  // two blocks: 32768 + 7232
+  const std::vector<PkSection> pk = {{kSectionOrdinary, {{"a.dat", data}}}};
+  PutFile(package_, BuildPackage(pk));
+  const std::string p = dir_ + "\\Prog";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(p);
+    CreateDirectoryA(p.c_str(), nullptr);
+    if (c.existing) PutFile(p + "\\a.dat", "old");
+    window_.Reset();
+    InstallSections({Section("<InstallDir>", pk[0])}, env_, log_, "UnSections", c.keepBackups,
+                    package_);
+    EXPECT_EQ(FileText(p + "\\a.dat"), data);
+    EXPECT_EQ(FileText(p + "\\BackUp\\a.dat"), c.existing && c.keepBackups ? "old" : "<missing>");
+    EXPECT_EQ(window_.progress, 2 + 2);
+    const TDeCompress& last = window_.run.CopyProgress.Record;
+    EXPECT_EQ(last.FileName, p + "\\a.dat");
+    EXPECT_EQ(last.FileDone, 40000);
+    EXPECT_EQ(last.FileSize, 40000);
+  }
+}
+
 // One row per pair of versions: what is on disk, what the package brings, the answer the
 // main window gives, and what must come out.
 TEST_F(InstallFiles, VersionConflicts) {
