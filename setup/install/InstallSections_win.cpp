@@ -14,9 +14,9 @@
 // Log: the head and the folder section are written first, then both files sections with
 // "UnFiles" = 0; the files section gets one "UnFile<n>Path"/"UnFile<n>BackUp" pair per
 // installed file as soon as it is in place, and the "UnFiles" counters are written at the
-// end and also when an error ends the copy. The uninstaller reads the records only up to
-// their counter, so they are kept in memory and reach the disk with the counters, in one
-// write instead of one per record.
+// end and also when an error ends the copy. Each record reaches the disk as its file lands,
+// so a run that is killed midway (the machine restarting) leaves a log that names every
+// file it installed: the uninstaller also reads records past a counter.
 #include <windows.h>
 
 #include <algorithm>
@@ -276,7 +276,6 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
   TCounters c{&log, filesSection, filesSection + "BDE"};
   log.WriteInteger(c.Files, "UnFiles", 0);
   log.WriteInteger(c.FilesBDE, "UnFiles", 0);
-  log.HoldUntilClose();
   auto writeCounters = [&] {
     log.WriteInteger(c.Files, "UnFiles", c.Count);
     log.WriteInteger(c.FilesBDE, "UnFiles", c.CountBDE);

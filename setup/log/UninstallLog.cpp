@@ -92,7 +92,6 @@ struct TUninstallLog::Impl {
   Position dirty;
   size_t pendingBytes = 0;  // bytes added to the text since the last flush
   bool failed = false;      // a flush did not reach the disk; retried at Close()
-  bool held = false;        // writes wait for Close() (HoldUntilClose)
   bool unreadable = false;  // the file exists but could not be read: never written
 
   // The first section of a name is the one found, as the reader finds it.
@@ -185,7 +184,7 @@ struct TUninstallLog::Impl {
 
   // Writes the tail now when that is cheap enough (see the design note).
   void MaybeFlush() {
-    if (dirty.clean || failed || held) return;
+    if (dirty.clean || failed) return;
     size_t tail = TotalBytes() - Offset(dirty);
     if (tail > kEagerTail && tail > 2 * pendingBytes) return;
     if (!WriteTail()) {
@@ -284,11 +283,8 @@ bool TUninstallLog::SectionExists(const std::string& section) const {
   return impl_->sectionIndex.count(Lookup(section)) != 0;
 }
 
-void TUninstallLog::HoldUntilClose() { impl_->held = true; }
-
 void TUninstallLog::Close() {
   Impl& d = *impl_;
-  d.held = false;
   if (!d.dirty.clean) {
     if (d.WriteTail()) {
       d.failed = false;

@@ -56,11 +56,6 @@ class TUninstallLog {
   void WriteInteger(const std::string& section, const std::string& key, int64_t value);
   // Removes the section with all its keys; a later write creates it anew at the end.
   void EraseSection(const std::string& section);
-  // Keeps the writes that follow in memory until Close() (or the object's end) puts them on
-  // disk in one go; until then the disk keeps the whole text as it was. For a long run of
-  // records that nobody reads before their counter is written at the end (the copy's file
-  // records), which would otherwise cost one write to the disk each.
-  void HoldUntilClose();
 
   // Reads back what the log holds, as a reader of the file gets it (fallback when the key
   // is missing).

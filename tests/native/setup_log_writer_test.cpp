@@ -1,8 +1,7 @@
 // The uninstall log writer on a file held in memory: the exact bytes (CR LF, layout,
-// order), writing only the changed tail and the rule for a long tail, writes held until
-// the log is closed, reopening and appending, existing logs read by the one INI rule
-// (duplicates, comments, foreign layout), logs that cannot be read or written, and the
-// choice of the log's name.
+// order), writing only the changed tail and the rule for a long tail, reopening and
+// appending, existing logs read by the one INI rule (duplicates, comments, foreign layout),
+// logs that cannot be read or written, and the choice of the log's name.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -184,47 +183,6 @@ TEST(LogWriter, LongTailIsWrittenOnceEnoughWasAdded) {
   ini.Parse(disk.bytes);
   EXPECT_GT(ini.ReadSectionKeys("Front").size(), 10u) << "the added keys did not reach the disk";
   EXPECT_EQ(ini.ReadSectionKeys("Back").size(), 200u);
-}
-
-// Held writes stay in memory: the disk keeps the whole text written before, and Close puts
-// the rest there in one write, the same bytes as writing key by key; later writes go to the
-// disk at once again.
-TEST(LogWriter, HeldWritesReachTheDiskAtCloseInOneGo) {
-  auto records = [](TUninstallLog& log) {
-    for (int i = 1; i <= 300; ++i) {
-      const std::string key = "UnFile" + std::to_string(i);
-      log.WriteString("UnSections", key + "Path", "C:\\Program\\Soubor " + std::to_string(i));
-      log.WriteString("UnSections", key + "BackUp", i % 3 ? "" : "C:\\Program\\BackUp\\x");
-    }
-    log.WriteInteger("UnSections", "UnFiles", 300);
-  };
-  TMemoryDisk direct;
-  {
-    TUninstallLog log(kPath, MemoryFile(direct));
-    log.WriteInteger("UnSections", "UnFiles", 0);
-    log.WriteInteger("UnSectionsBDE", "UnFiles", 0);
-    records(log);
-  }
-
-  TMemoryDisk disk;
-  TUninstallLog log(kPath, MemoryFile(disk));
-  log.WriteInteger("UnSections", "UnFiles", 0);
-  log.WriteInteger("UnSectionsBDE", "UnFiles", 0);
-  const std::string head = disk.bytes;
-  const size_t writes = disk.writes.size();
-  EXPECT_EQ(head, "[UnSections]\r\nUnFiles=0\r\n\r\n[UnSectionsBDE]\r\nUnFiles=0\r\n");
-  log.HoldUntilClose();
-  records(log);
-  EXPECT_EQ(disk.bytes, head);
-  EXPECT_EQ(disk.writes.size(), writes);
-  EXPECT_EQ(log.ReadString("UnSections", "UnFile300Path"), "C:\\Program\\Soubor 300");
-  log.Close();
-  EXPECT_EQ(disk.bytes, direct.bytes);
-  EXPECT_EQ(disk.writes.size(), writes + 1);
-  EXPECT_FALSE(log.Failed());
-
-  log.WriteString("UnRegs", "UnRegKeys", "0");
-  EXPECT_EQ(disk.bytes, direct.bytes + "\r\n[UnRegs]\r\nUnRegKeys=0\r\n");
 }
 
 TEST(LogWriter, ReopeningAppendsWithoutRewriting) {
