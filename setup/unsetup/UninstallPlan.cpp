@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "setup/script/RegistryRoot.h"
 #include "setup/script/Text1250.h"
@@ -185,41 +186,59 @@ void DeepestFirst(std::vector<std::string>& items) {
 
 // Everything another log of the folder names, upper-cased, by kind.
 struct TNamedElsewhere {
-  std::vector<std::string> Items;  // "kind|NAME"
+  std::set<std::string> Items;  // "kind|NAME"
   bool Has(TUndoKind kind, const std::string& name) const {
-    const std::string k = std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name));
-    return std::find(Items.begin(), Items.end(), k) != Items.end();
+    return Items.count(std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name))) != 0;
   }
   // Some key another log names lies at or below key.
   bool HasWithin(const std::string& key) const {
     const std::string prefix = std::to_string(static_cast<int>(TUndoKind::RegistryKey)) + "|";
-    for (const std::string& i : Items)
-      if (i.compare(0, prefix.size(), prefix) == 0 && PathWithin(i.substr(prefix.size()), key))
-        return true;
+    for (auto i = Items.lower_bound(prefix);
+         i != Items.end() && i->compare(0, prefix.size(), prefix) == 0; ++i)
+      if (PathWithin(i->substr(prefix.size()), key)) return true;
     return false;
   }
   void Add(TUndoKind kind, const std::string& name) {
-    Items.push_back(std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name)));
+    Items.insert(std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name)));
   }
 };
 
+// The number n of a key named prefix<n>suffix as Num writes it (no sign, no leading zero;
+// names compared without regard to case), or 0.
+int NumberedKey(const std::string& key, const std::string& prefix, const std::string& suffix) {
+  if (key.size() <= prefix.size() + suffix.size()) return 0;
+  const std::string k = Upper(key);
+  if (k.compare(0, prefix.size(), Upper(prefix)) != 0 ||
+      k.compare(k.size() - suffix.size(), suffix.size(), Upper(suffix)) != 0)
+    return 0;
+  const std::string digits = k.substr(prefix.size(), k.size() - prefix.size() - suffix.size());
+  if (digits.size() > 7 || digits[0] == '0' ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return std::atoi(digits.c_str());
+}
+
+// The values of section[prefix<n>suffix] for n from 1 to the section's counter. Only the
+// keys the section holds are visited, so a counter far above them costs nothing.
+void AddNumbered(const TUninstallLogReader& log, const std::string& section,
+                 const std::string& counter, const std::string& prefix,
+                 const std::string& suffix, TUndoKind kind, TNamedElsewhere& out) {
+  const int c = std::min(std::max(log.ReadInteger(section, counter, 0), 0), kMaxEntries);
+  for (const std::string& key : log.KeyNames(section)) {
+    const int n = NumberedKey(key, prefix, suffix);
+    if (n >= 1 && n <= c) out.Add(kind, log.ReadString(section, key));
+  }
+}
+
 void CollectOther(const TUninstallLogReader& log, TNamedElsewhere& out) {
-  auto count = [&](const std::string& s, const std::string& k) {
-    return std::min(std::max(log.ReadInteger(s, k, 0), 0), kMaxEntries);
-  };
-  for (int n = 1, c = count("UnAssociates", "UnItems"); n <= c; ++n)
-    out.Add(TUndoKind::Association, log.ReadString("UnAssociates", Num("UnItem", n)));
-  for (int n = 1, c = count("UnShortCuts", "UnFiles"); n <= c; ++n)
-    out.Add(TUndoKind::ShortCut, log.ReadString("UnShortCuts", Num("UnFile", n)));
-  for (int n = 1, c = count("UnShortCuts", "UnDirs"); n <= c; ++n)
-    out.Add(TUndoKind::ShortCutFolder, log.ReadString("UnShortCuts", Num("UnDir", n)));
+  AddNumbered(log, "UnAssociates", "UnItems", "UnItem", "", TUndoKind::Association, out);
+  AddNumbered(log, "UnShortCuts", "UnFiles", "UnFile", "", TUndoKind::ShortCut, out);
+  AddNumbered(log, "UnShortCuts", "UnDirs", "UnDir", "", TUndoKind::ShortCutFolder, out);
   if (log.ValueExists("UnGroups", "UnGroupName"))
     out.Add(TUndoKind::Group, log.ReadString("UnGroups", "UnGroupName"));
   for (const char* s : {"UnRegsUserScript", "UnRegsBDE", "UnRegs", "UnRegsInstall"})
-    for (int n = 1, c = count(s, "UnRegKeys"); n <= c; ++n)
-      out.Add(TUndoKind::RegistryKey, log.ReadString(s, Num("UnReg", n, "Key")));
-  for (int n = 1, c = count("UnDir", "UnDirs"); n <= c; ++n)
-    out.Add(TUndoKind::Folder, log.ReadString("UnDir", Num("UnDir", n)));
+    AddNumbered(log, s, "UnRegKeys", "UnReg", "Key", TUndoKind::RegistryKey, out);
+  AddNumbered(log, "UnDir", "UnDirs", "UnDir", "", TUndoKind::Folder, out);
 }
 
 // The key one level below top on the way to key.

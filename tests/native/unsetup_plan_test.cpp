@@ -197,6 +197,38 @@ TEST(UninstallPlan, WhatAnotherLogOfTheFolderNamesIsKept) {
   EXPECT_EQ(Skipped(plan), kept);
 }
 
+// Another log's counters say how many of its entries count, whatever number they hold: a
+// counter far above the entries there (a damaged log) costs no more than the entries, and an
+// entry past its counter names nothing.
+TEST(UninstallPlan, AnotherLogsCountersBoundWhatItNames) {
+  TUninstallLogReader other;
+  other.Parse(
+      "[UnParvane]\r\n[UnDir]\r\nUnDirs=1000000\r\n"
+      "[UnAssociates]\r\nUnItems=1\r\nUnItem1=.pa\r\nUnItem1Type=Pa.Document\r\nUnItem2=.pb\r\n"
+      "[UnRegs]\r\nUnRegKeys=999999999\r\nunreg1key=HKEY_CURRENT_USER\\Software\\Q\r\n"
+      "UnReg01Key=HKEY_CURRENT_USER\\Software\\R\r\n");
+  TPlanContext context = Context();
+  context.LogPath = "C:\\Prog\\DelList1.lst";
+  context.OtherLogs = {&other};
+  const TUninstallPlan plan = Plan(
+      "[UnParvane]\r\n[UnDir]\r\nUnDirs=0\r\n"
+      "[UnRegs]\r\nUnRegKeys=2\r\nUnReg1Key=HKEY_CURRENT_USER\\Software\\Q\r\n"
+      "UnReg2Key=HKEY_CURRENT_USER\\Software\\R\r\n"
+      "[UnAssociates]\r\nUnItems=2\r\nUnItem1=.pa\r\nUnItem2=.pb\r\n",
+      context);
+  const std::vector<std::pair<TKeptReason, std::string>> kept = {
+      {TKeptReason::Shared, ".pa"},
+      {TKeptReason::Shared, "HKEY_CURRENT_USER\\Software\\Q"},
+  };
+  EXPECT_EQ(Skipped(plan), kept);
+  const std::vector<std::pair<TUndoKind, std::string>> steps = {
+      {K::Association, ".pb"},
+      {K::RegistryKey, "HKEY_CURRENT_USER\\Software\\R"},
+      {K::Log, "C:\\Prog\\DelList1.lst"},
+  };
+  EXPECT_EQ(Steps(plan), steps);
+}
+
 // The parents a key was created with, and the document type of an extension.
 TEST(UninstallPlan, KeysKnowTheirCreatedParentsAndExtensionsTheirType) {
   const std::string head = "[UnParvane]\r\nTitle=T\r\n";
