@@ -41,8 +41,10 @@ ALWAYS = {"comctl32", "version", "dwmapi", "propsys", "profapi", "userenv", "win
 
 # Not planted: wine's own user32 loads uxtheme.dll by its bare name when it themes a window
 # (the folder browser's), from wherever wine's loader finds it first, whatever the program
-# does; Windows takes it from its system folder once the search is restricted.
-WINE_LOADS_ITSELF = {"uxtheme"}
+# does; Windows takes it from its system folder once the search is restricted. Wine's
+# uxtheme in turn delay-loads msimg32.dll from the program's folder, ignoring the search
+# order the program set (Windows' uxtheme does not); the extractor never imports it.
+WINE_LOADS_ITSELF = {"uxtheme", "msimg32"}
 
 OVERWRITE = "Potvrďte prepísanie súboru"
 
