@@ -103,6 +103,13 @@ uint32_t InView(const EntryRun& run) {
 // Maps the window of the own file that starts at the allocation boundary at or below file
 // offset `at` (which lies inside the file) and makes it the current view. False when it
 // cannot be mapped (reported; the abort flag is set).
+// Unmaps the window; nothing is the current view.
+void UnmapWindow() {
+  window.Reset();
+  g.view = nullptr;
+  g.view_size = 0;
+}
+
 bool MapWindow(uint64_t at) {
   static uint32_t granularity = 0;
   if (!granularity) {
@@ -113,9 +120,7 @@ bool MapWindow(uint64_t at) {
   const uint64_t start = at - at % granularity;
   uint64_t length = g.own.size - start;
   if (length > kWindowSize) length = kWindowSize;
-  window.Reset();
-  g.view = nullptr;
-  g.view_size = 0;
+  UnmapWindow();
   window.Reset(static_cast<const uint8_t*>(MapViewOfFile(g.own.mapping.Get(), FILE_MAP_READ,
                                                          static_cast<DWORD>(start >> 32),
                                                          static_cast<DWORD>(start),
@@ -461,11 +466,7 @@ int Extract() {
     PostProgressDone(worker_done);
   }
   RemoveBackslash(g.destination);
-  if (window.Valid()) {
-    window.Reset();
-    g.view = nullptr;
-    g.view_size = 0;
-  }
+  if (window.Valid()) UnmapWindow();
   return (result || g.abort.load()) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/SystemLibrary_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/SpaceNeed.h"
 
@@ -73,11 +74,8 @@ bool QueryDiskSpace(const char* root, DiskSpace* space, DWORD* error) {
   space->free = static_cast<uint64_t>(free_clusters) * space->cluster;
   // Where the system has it, the extended query knows large drives and the user's quota.
   using ExQuery = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  FARPROC found = kernel ? GetProcAddress(kernel, "GetDiskFreeSpaceExA") : nullptr;
-  if (found) {
-    ExQuery query;
-    std::memcpy(&query, &found, sizeof query);
+  ExQuery query;
+  if (EntryPoint(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA", &query)) {
     ULARGE_INTEGER available, total, total_free;
     if (query(root, &available, &total, &total_free)) space->free = available.QuadPart;
   }

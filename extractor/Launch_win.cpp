@@ -18,6 +18,7 @@
 
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/SystemLibrary_win.h"
 #include "extractor/TempFolder_win.h"
 #include "extractor/core/Command.h"
 #include "extractor/core/Messages.h"
@@ -107,15 +108,6 @@ bool Recorded(DWORD id) {
 }
 
 enum class Scan { kRecord, kSearch };
-
-// Takes a library entry point through a data pointer: no cast between function types.
-template <typename Function>
-bool EntryPoint(HMODULE library, const char* name, Function* out) {
-  FARPROC p = library ? GetProcAddress(library, name) : nullptr;
-  if (!p) return false;
-  std::memcpy(out, &p, sizeof *out);
-  return true;
-}
 
 // One process seen by a walk: records it, or tells whether it is the follow-up.
 bool Visit(Scan mode, DWORD id, DWORD* found) {
@@ -359,11 +351,7 @@ DWORD Execute(ShellExecuteExFunction execute, const char* file, const char* para
 
 // The shell's entry point, from the system folder.
 HMODULE LoadShell(ShellExecuteExFunction* execute) {
-  char path[kMaxPath];
-  UINT n = GetSystemDirectoryA(path, kMaxPath);
-  if (n == 0 || n >= kMaxPath || !AppendName(path, "shell32.dll")) return nullptr;
-  // The libraries the shell needs are looked for from the system folder on, too.
-  HMODULE shell = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE shell = LoadSystemLibrary("shell32.dll");
   if (shell && !EntryPoint(shell, "ShellExecuteExA", execute)) {
     FreeLibrary(shell);
     return nullptr;

@@ -21,6 +21,7 @@
 #include "extractor/Extract_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/SystemLibrary_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/Progress.h"
 #include "extractor/resource.h"
@@ -244,20 +245,6 @@ struct Shell {
   Execute execute = nullptr;
 };
 
-template <typename Function>
-void ShellEntry(HMODULE shell, const char* name, Function* out) {
-  FARPROC p = shell ? GetProcAddress(shell, name) : nullptr;
-  std::memcpy(out, &p, sizeof *out);  // through a plain data pointer: no cast of function types
-}
-
-// A library of the system folder, by its full path; null when it cannot be loaded.
-HMODULE LoadSystemLibrary(const char* name) {
-  char path[kMaxPath];
-  UINT n = GetSystemDirectoryA(path, kMaxPath);
-  if (n == 0 || n >= kMaxPath || !AppendName(path, name)) return nullptr;
-  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
 // Kept loaded for the rest of the run; an entry it lacks stays null. The common controls
 // are loaded first, from the system folder: the folder browser needs them, and a shell that
 // loads them by their bare name at first use would otherwise look beside the program first
@@ -269,10 +256,10 @@ const Shell& LoadShell() {
     tried = true;
     LoadSystemLibrary("comctl32.dll");
     HMODULE module = LoadSystemLibrary("shell32.dll");
-    ShellEntry(module, "SHBrowseForFolderA", &shell.browse);
-    ShellEntry(module, "SHGetPathFromIDListA", &shell.path_of);
-    ShellEntry(module, "SHGetMalloc", &shell.malloc);
-    ShellEntry(module, "ShellExecuteA", &shell.execute);
+    EntryPoint(module, "SHBrowseForFolderA", &shell.browse);
+    EntryPoint(module, "SHGetPathFromIDListA", &shell.path_of);
+    EntryPoint(module, "SHGetMalloc", &shell.malloc);
+    EntryPoint(module, "ShellExecuteA", &shell.execute);
   }
   return shell;
 }

@@ -7,6 +7,7 @@
 #include "extractor/Dialogs_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/SystemLibrary_win.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
@@ -48,9 +49,7 @@ using SetInfoByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 SetInfoByHandle SetInfoFunction() {
   static const SetInfoByHandle function = [] {
     SetInfoByHandle f = nullptr;
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    FARPROC found = kernel ? GetProcAddress(kernel, "SetFileInformationByHandle") : nullptr;
-    if (found) std::memcpy(&f, &found, sizeof f);
+    EntryPoint(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle", &f);
     return f;
   }();
   return function;

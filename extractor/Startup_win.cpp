@@ -17,6 +17,7 @@
 #include "extractor/Relaunch_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
+#include "extractor/SystemLibrary_win.h"
 #include "extractor/Volumes_win.h"
 #include "extractor/core/CommandLine.h"
 #include "extractor/core/Messages.h"
@@ -179,23 +180,13 @@ int End(int code) {
 // DLL named like a system one must never be picked up.
 void RestrictLibrarySearch() {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (!kernel) return;
   using SetDefaultDirs = BOOL(WINAPI*)(DWORD);
   using SetDirA = BOOL(WINAPI*)(LPCSTR);
-  FARPROC set_default = GetProcAddress(kernel, "SetDefaultDllDirectories");
-  FARPROC set_dir = GetProcAddress(kernel, "SetDllDirectoryA");
   constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-  // The entry points are taken through a plain data pointer: no cast between function types.
-  if (set_default) {
-    SetDefaultDirs f;
-    std::memcpy(&f, &set_default, sizeof f);
-    f(kSearchSystem32);
-  }
-  if (set_dir) {
-    SetDirA f;
-    std::memcpy(&f, &set_dir, sizeof f);
-    f("");  // also drops the current directory from the search
-  }
+  SetDefaultDirs set_default;
+  if (EntryPoint(kernel, "SetDefaultDllDirectories", &set_default)) set_default(kSearchSystem32);
+  SetDirA set_dir;
+  if (EntryPoint(kernel, "SetDllDirectoryA", &set_dir)) set_dir("");  // drops the current directory too
 }
 
 }  // namespace
