@@ -7,25 +7,18 @@ any DLL that is not one of its known system DLLs. version.dll and uxtheme.dll ca
 here: wine's own user32 imports the one and loads the other by bare name, so wine would load a
 planted copy whatever the program does (Windows takes them from the system folder). That the program itself never imports it, nor any
 other DLL outside the system set, is checked on the import tables of both builds."""
-import re
 import shutil
-import subprocess
 
 import pytest
 
 import installset
+from pe_imports import imports
 import wdrive
 
 PLANTED = ["comctl32", "comdlg32", "msimg32", "winmm", "dwmapi", "shfolder", "cabinet"]
 # DLLs Windows always takes from its own folder (known DLLs).
 SYSTEM_SET = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
               "ole32.dll", "oleaut32.dll", "msvcrt.dll"}
-
-
-def imports(exe):
-    tool = "x86_64-w64-mingw32-objdump"
-    text = subprocess.run([tool, "-p", str(exe)], capture_output=True, text=True, check=True).stdout
-    return {m.lower() for m in re.findall(r"DLL Name: (\S+)", text)}
 
 
 @pytest.mark.parametrize("arch", ["win64", "win32"])

@@ -13,7 +13,6 @@ for it; the relaunch of a volume set from its temporary copy through sfx.bat; an
 text. Wine's own libraries load some DLLs by name before the program's first instruction (its
 user32 imports version.dll): what a bare program loads under the same planting is the baseline,
 and only what goes beyond it counts."""
-import re
 import shutil
 import subprocess
 
@@ -21,6 +20,7 @@ import pytest
 
 import sfx_helpers as sx
 import wdrive
+from pe_imports import imports
 
 # Known DLLs: Windows loads them from its system folder whatever the search order says.
 KNOWN = {"advapi32", "clbcatq", "combase", "comdlg32", "coml2", "difxapi", "gdi32", "gdiplus",
@@ -49,9 +49,9 @@ WINE_LOADS_ITSELF = {"uxtheme", "msimg32"}
 OVERWRITE = "Potvrďte prepísanie súboru"
 
 
-def imports(exe, objdump):
-    text = subprocess.run([objdump, "-p", str(exe)], capture_output=True, text=True, check=True).stdout
-    return {m.lower() for m in re.findall(r"DLL Name: (\S+)\.dll", text, re.I)}
+def imported_names(exe):
+    """The DLLs exe imports, without ".dll"."""
+    return {n.removesuffix(".dll") for n in imports(exe)}
 
 
 def win(path) -> str:
@@ -143,19 +143,19 @@ class Runs:
 
 def planted_names(build):
     names = set(ALWAYS)
-    for arch, tool in (("win64", "x86_64-w64-mingw32-objdump"), ("win32", "i686-w64-mingw32-objdump")):
+    for arch in ("win64", "win32"):
         exe = build / arch / "extractor.exe"
         if exe.exists():
-            names |= imports(exe, tool)
+            names |= imported_names(exe)
     return sorted(names - KNOWN - WINE_ONLY - WINE_LOADS_ITSELF)
 
 
 def test_extractor_imports_only_known_dlls(build):
-    for arch, tool in (("win64", "x86_64-w64-mingw32-objdump"), ("win32", "i686-w64-mingw32-objdump")):
+    for arch in ("win64", "win32"):
         exe = build / arch / "extractor.exe"
         if not exe.exists():
             pytest.skip(f"{exe} is not built")
-        assert imports(exe, tool) <= {"kernel32", "user32", "gdi32", "advapi32", "msvcrt"}, arch
+        assert imported_names(exe) <= {"kernel32", "user32", "gdi32", "advapi32", "msvcrt"}, arch
 
 
 @pytest.mark.parametrize("run", Runs.ALL)

@@ -15,13 +15,12 @@ their import tables. uxtheme.dll itself, which wine's user32 loads by bare name,
 the system folder once the program has restricted the search order, and is planted.
 
 setup loads Language.dll from the set's folder on purpose, by its full path and as data only."""
-import re
 import shutil
-import subprocess
 
 import pytest
 
 import wdrive
+from pe_imports import imports
 import wizardhost as wh
 from test_setup_install import make_set, start, win
 
@@ -35,12 +34,6 @@ LOADED = ["comctl32", "uxtheme", "propsys", "dwmapi", "winmm", "shfolder", "cabi
           "userenv", "profapi", "netapi32", "winspool", "mpr", "cryptbase", "dbghelp", "wtsapi32",
           "iphlpapi", "secur32", "ntmarta", "explorerframe", "linkinfo", "ntshrui", "srvcli",
           "cscapi", "apphelp", "msctf", "textshaping", "windowscodecs", "riched20", "dwrite"]
-
-
-def imports(exe):
-    text = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", str(exe)], capture_output=True,
-                          text=True, check=True).stdout
-    return {m.lower() for m in re.findall(r"DLL Name: (\S+)", text)}
 
 
 @pytest.mark.parametrize("arch", ["win64", "win32"])
