@@ -46,6 +46,27 @@ std::string ReadBytes(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Removes a folder with everything in it (what an earlier run left).
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA item;
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &item);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = item.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string child = path + "\\" + name;
+      if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(find, &item));
+    FindClose(find);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
 TEST(ExtractorPlatform, OpenAndMap) {
   std::string path = Folder() + "\\mapped.bin";
   WriteBytes(path, "MZ mapped content");
@@ -216,6 +237,7 @@ TEST(ExtractorPlatform, BaseFolderKinds) {
 
 TEST(ExtractorPlatform, FoldersAndOutputFiles) {
   std::string base = Folder() + "\\out";
+  RemoveTree(base);
   g.answers.store(kOverwriteAll | kOverwriteProtected);
   std::string deep = base + "\\a\\b\\c";
   ASSERT_TRUE(CreateFolders(deep.c_str(), false));
