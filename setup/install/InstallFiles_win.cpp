@@ -6,26 +6,15 @@
 // installation treats all of them as best effort.
 #include <windows.h>
 
-#include <cstring>
 #include <memory>
 
 #include "setup/base/Files_win.h"
 #include "setup/base/Handles_win.h"
+#include "setup/base/Proc_win.h"
 #include "setup/install/Install_win.h"
 #include "setup/script/Macros_win.h"
 
 namespace {
-
-// GetProcAddress gives a generic pointer; copying its bytes into the typed pointer avoids a
-// cast between function-pointer types.
-template <typename Fn>
-Fn LookUp(HMODULE module, const char* name) {
-  Fn fn = nullptr;
-  FARPROC p = module != nullptr ? GetProcAddress(module, name) : nullptr;
-  static_assert(sizeof fn == sizeof p, "function pointers differ in size");
-  if (p != nullptr) std::memcpy(&fn, &p, sizeof fn);
-  return fn;
-}
 
 // The version-information functions, from version.dll in the system folder. Loaded once on
 // first use and released when the program ends.
@@ -150,7 +139,7 @@ int64_t DiskFreeSpace(const std::string& path) {
                          LOWORD(v.dwBuildNumber) > 1000);
   if (extended) {
     using FreeExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
-    const FreeExFn fn = LookUp<FreeExFn>(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
+    const FreeExFn fn = KernelFunction<FreeExFn>("GetDiskFreeSpaceExA");
     ULARGE_INTEGER avail, total, free;
     if (fn == nullptr || !fn(root.c_str(), &avail, &total, &free)) return -1;
     return static_cast<int64_t>(free.QuadPart);

@@ -2,14 +2,15 @@
 // selected sections, with version conflicts asked through the environment and backups.
 //
 // Per file: the new file is extracted, expanded (type 16) and stamped under its staging name
-// ("~IVI_" name) and renamed to its own name only when it is complete. When a file lies
-// under that name, the versions are compared with the file in place (a refused conflict
-// touches nothing); then the existing file is set aside ("IVI_" name, or "IVI<n>_" when a
-// stray file holds that name), the new file renamed, and the set-aside file becomes the
-// backup or is deleted (backups off). A TAsideGuard puts the user's file back under its own
-// name whenever the step ends without installing the new file, and a TStagedSink removes
-// the staged file, an exception included, so no path loses a file or leaves a half-written
-// one.
+// ("~IVI_" name) and renamed to its own name only when it is complete: through the handle
+// that wrote it, before it closes, when the system can and nothing lies under the name yet
+// (a text section's file after its expansion, by name). When a file lies under that name,
+// the versions are compared with the file in place (a refused conflict touches nothing);
+// then the existing file is set aside ("IVI_" name, or "IVI<n>_" when a stray file holds
+// that name), the new file renamed, and the set-aside file becomes the backup or is deleted
+// (backups off). A TAsideGuard puts the user's file back under its own name whenever the
+// step ends without installing the new file, and a TStagedSink removes the staged file, an
+// exception included, so no path loses a file or leaves a half-written one.
 //
 // Log: the head and the folder section are written first, then both files sections with
 // "UnFiles" = 0; the files section gets one "UnFile<n>Path"/"UnFile<n>BackUp" pair per
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "setup/base/Error.h"
 #include "setup/base/Files_win.h"
@@ -93,7 +96,7 @@ class TAsideGuard {
 // errors name the file the user knows.
 class TStagedSink : public TFileSink {
  public:
-  TStagedSink(TFileSink& inner, const std::string& staged, const std::string& target)
+  TStagedSink(TWin32Sink& inner, const std::string& staged, const std::string& target)
       : inner_(inner), staged_(staged), target_(target) {}
   ~TStagedSink() override {
     Discard();
@@ -123,22 +126,33 @@ class TStagedSink : public TFileSink {
     } catch (const TSetupError&) {
       throw TSetupError(CannotWriteText(target_));
     }
-    complete_ = true;
+    complete_ = !inner_.Placed();
+    placed_ = inner_.Placed();
   }
   void Discard() override { inner_.Discard(); }
 
   const std::string& Staged() const { return staged_; }
+  // Asks the inner sink to rename the file to its own name as it completes, when nothing
+  // lies there (the file still is complete before it takes its name), calling
+  // beforePlacing right before it tries.
+  void PlaceOnCommit(std::function<void()> beforePlacing) {
+    inner_.PlaceOnCommit(target_, std::move(beforePlacing));
+  }
+  bool Placed() const { return placed_; }
   // Renames the complete file to its own name; false when something lies there.
   bool Place() {
+    if (placed_) return true;
     if (!MoveFileA(staged_.c_str(), target_.c_str())) return false;
     complete_ = false;
+    placed_ = true;
     return true;
   }
 
  private:
-  TFileSink& inner_;
+  TWin32Sink& inner_;
   std::string staged_, target_;
-  bool complete_ = false;
+  bool complete_ = false;  // complete under the staging name
+  bool placed_ = false;    // under its own name
 };
 
 // Deletes a file even when it is read-only.
@@ -156,22 +170,26 @@ struct TCounters {
   int CountBDE = 0;
 };
 
-void Record(TCounters& c, uint8_t type, const std::string& target, const std::string& backup) {
+// Writes a file's record into the next entry of its section, or into entry n when given
+// (n from an earlier call for the same file). Returns the entry; 0 for sections whose files
+// are not logged.
+int Record(TCounters& c, uint8_t type, const std::string& target, const std::string& backup,
+           int n = 0) {
   std::string section;
-  int n = 0;
   if (type == kSectionOrdinary || type == kSectionUninstall || type == kSectionText ||
       type == kSectionUserScript) {
     section = c.Files;
-    n = ++c.Count;
+    if (n == 0) n = ++c.Count;
   } else if (type == kSectionDatabase) {
     section = c.FilesBDE;
-    n = ++c.CountBDE;
+    if (n == 0) n = ++c.CountBDE;
   } else {
-    return;
+    return 0;
   }
   const std::string key = "UnFile" + std::to_string(n);
   c.Log->WriteString(section, key + "Path", target);
   c.Log->WriteString(section, key + "BackUp", backup);
+  return n;
 }
 
 void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
@@ -188,8 +206,20 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
   }
   const std::string target = folder + "\\" + name;
   TStagedSink sink(files, StagingName(folder, name), target);
+  // In the common case, nothing under the name yet, the file takes its name as it completes,
+  // and its record reaches the log right before: a run that ends suddenly leaves no
+  // installed file that the log does not name (at worst a record of a file that is not
+  // there, which the uninstaller passes over). A text section's file is expanded under its
+  // staging name before it takes its own.
+  int entry = 0;
+  if (type != kSectionText && !FileExists(target))
+    sink.PlaceOnCommit([&] { entry = Record(counters, type, target, std::string()); });
   TExtractTarget into{folder, &sink, env.Progress};
   if (package.Extract(f, into).empty()) return;  // nothing written: the file on disk stays
+  if (sink.Placed()) return;
+  // Another program put a file under the name meanwhile: until the step ends, the entry
+  // names the staged file (the user's file is no record of ours).
+  if (entry != 0) Record(counters, type, sink.Staged(), std::string(), entry);
   const std::string& staged = sink.Staged();
   // A text section's file is written once more by the expansion and is stamped again after
   // it.
@@ -202,8 +232,8 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
     StampCreationTime(staged, env.Start);
   }
 
-  // The common case, nothing under the name yet, costs one rename. Otherwise the versions
-  // are compared while the user's file is still in its place.
+  // Something lies under the name (or the system cannot rename through a handle): the
+  // versions are compared while the user's file is still in its place.
   std::string backup = BackupFolder(env);
   TAsideGuard aside(target);
   if (!sink.Place()) {
@@ -235,7 +265,7 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
     backup = aside.Path();  // it stays beside the new one; the log says where
   }
   aside.Release();
-  Record(counters, type, target, backup);
+  Record(counters, type, target, backup, entry);
 }
 
 }  // namespace

@@ -6,8 +6,18 @@
 
 bool TWin32Sink::Create(const std::string& path, bool onlyNew) {
   Discard();
-  file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, onlyNew ? CREATE_NEW : CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  placed_ = false;
+  if (!CanRenameOpenFiles()) placeAs_.clear();
+  const DWORD disposition = onlyNew ? CREATE_NEW : CREATE_ALWAYS;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  // Renaming through the handle needs the right to delete; where that is not granted, the
+  // file is written all the same and renamed by name afterwards.
+  const DWORD access = placeAs_.empty() ? GENERIC_WRITE : GENERIC_WRITE | DELETE;
+  file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
+  if (!file_ && access != GENERIC_WRITE && GetLastError() == ERROR_ACCESS_DENIED) {
+    placeAs_.clear();
+    file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, flags, nullptr));
+  }
   if (!file_) {
     const DWORD error = GetLastError();
     if (onlyNew && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) return false;
@@ -25,8 +35,13 @@ void TWin32Sink::Write(const uint8_t* data, size_t n) {
 
 void TWin32Sink::Commit() {
   if (created_ != nullptr) SetCreationTime(file_.Get(), *created_);
+  const std::string placeAs = std::move(placeAs_);
+  placeAs_.clear();
+  if (!placeAs.empty() && beforePlacing_) beforePlacing_();
+  placed_ = !placeAs.empty() && RenameOpenFile(file_.Get(), placeAs);
   if (!file_.Close()) {
-    DeleteFileA(path_.c_str());
+    DeleteFileA((placed_ ? placeAs : path_).c_str());
+    placed_ = false;
     throw TSetupError(CannotWriteText(path_));
   }
 }

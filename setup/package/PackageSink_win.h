@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "setup/base/Handles_win.h"
 #include "setup/package/PackageSink.h"
@@ -19,6 +21,16 @@ class TWin32Sink : public TFileSink {
   TWin32Sink(const TWin32Sink&) = delete;
   TWin32Sink& operator=(const TWin32Sink&) = delete;
 
+  // Asks the next Commit to give the complete file the name target as well, before its
+  // handle closes, when nothing lies there (one step less than renaming it afterwards).
+  // Commit calls beforePlacing, when given, right before it tries. Placed() tells whether
+  // it did; otherwise the file keeps the name it was created under.
+  void PlaceOnCommit(const std::string& target, std::function<void()> beforePlacing = nullptr) {
+    placeAs_ = target;
+    beforePlacing_ = std::move(beforePlacing);
+  }
+  bool Placed() const { return placed_; }
+
   bool Create(const std::string& path, bool onlyNew) override;
   void Write(const uint8_t* data, size_t n) override;
   void Commit() override;
@@ -27,5 +39,8 @@ class TWin32Sink : public TFileSink {
  private:
   const SYSTEMTIME* created_;
   std::string path_;
+  std::string placeAs_;
+  std::function<void()> beforePlacing_;
+  bool placed_ = false;
   TFileHandle file_;
 };

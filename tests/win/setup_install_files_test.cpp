@@ -193,6 +193,33 @@ TEST_F(InstallFiles, EveryFileSendsItsProgressOnce) {
   }
 }
 
+// Another program puts a file under the name while the new file is being written (after
+// setup looked and found nothing there): that file is set aside as a backup like any
+// existing file, never overwritten, and the log ends naming the new file and the backup.
+TEST_F(InstallFiles, AFileThatAppearsDuringTheCopyIsBackedUp) {
+  const std::string data(40000, 'n');  // two blocks: 32768 + 7232
+  const std::vector<PkSection> pk = {{kSectionOrdinary, {{"a.dat", data}, {"b.dat", "b"}}}};
+  PutFile(package_, BuildPackage(pk));
+  const std::string p = dir_ + "\\Prog";
+  window_.onProgress = [&] {
+    if (window_.run.CopyProgress.Record.FileName == p + "\\a.dat" && !FileExists(p + "\\a.dat"))
+      PutFile(p + "\\a.dat", "theirs");
+  };
+  InstallSections({Section("<InstallDir>", pk[0])}, env_, log_, "UnSections", true, package_);
+  EXPECT_EQ(FileText(p + "\\a.dat"), data);
+  EXPECT_EQ(FileText(p + "\\BackUp\\a.dat"), "theirs");
+  EXPECT_EQ(FileText(p + "\\b.dat"), "b");
+  EXPECT_FALSE(FileExists(p + "\\~IVI_a.dat"));
+  EXPECT_FALSE(FileExists(p + "\\IVI_a.dat"));
+  const LogText log = ReadLog(log_);
+  ASSERT_EQ(log.size(), 4u);
+  const LogSection files = {"UnSections",
+                            {{"UnFiles", "2"},
+                             {"UnFile1Path", p + "\\a.dat"}, {"UnFile1BackUp", p + "\\BackUp\\a.dat"},
+                             {"UnFile2Path", p + "\\b.dat"}, {"UnFile2BackUp", ""}}};
+  EXPECT_EQ(log[2], files);
+}
+
 // One row per pair of versions: what is on disk, what the package brings, the answer the
 // main window gives, and what must come out.
 TEST_F(InstallFiles, VersionConflicts) {

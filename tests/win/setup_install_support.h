@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -268,6 +269,7 @@ class TestWindow {
   void Reset() {
     progress = conflicts = 0;
     answer = 2;
+    onProgress = nullptr;
     fileName.clear();
     description.clear();
     version.clear();
@@ -278,12 +280,14 @@ class TestWindow {
   int conflicts = 0;
   LRESULT answer = 2;
   std::string fileName, description, version;
+  std::function<void()> onProgress;  // called on every progress message, while the copy waits
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (self != nullptr && msg == WM_PROGRESS) {
       ++self->progress;
+      if (self->onProgress) self->onProgress();
       return 0;
     }
     if (self != nullptr && msg == WM_CONFLICT) {
