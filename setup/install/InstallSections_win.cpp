@@ -24,6 +24,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "setup/base/Error.h"
@@ -162,6 +163,52 @@ bool RemoveFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
+// What lies in the folder being installed into, listed once when the copy reaches it, so
+// that each file need not be looked up by name (a name that is not there costs a search
+// of the whole folder on some systems). Names are compared as the file system does, long
+// and short names alike. The listing only decides whether a new file's record may go
+// into the log before the file takes its name; whether that succeeds is always the file
+// system's answer.
+class TFolderNames {
+ public:
+  // True when the listing of target's folder knows an item under target's name.
+  bool Contains(const std::string& target) {
+    const size_t slash = target.find_last_of('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
+    if (!listed_ || !SameFolder(folder)) List(folder);
+    return names_.count(Folded(target.substr(slash + 1))) != 0;
+  }
+  void Add(const std::string& target) {
+    const size_t slash = target.find_last_of('\\');
+    if (listed_ && SameFolder(slash == std::string::npos ? std::string() : target.substr(0, slash)))
+      names_.insert(Folded(target.substr(slash + 1)));
+  }
+
+ private:
+  static std::string Folded(std::string name) {
+    if (!name.empty()) CharUpperBuffA(&name[0], static_cast<DWORD>(name.size()));
+    return name;
+  }
+  bool SameFolder(const std::string& folder) const { return Folded(folder) == Folded(folder_); }
+  void List(const std::string& folder) {
+    listed_ = true;
+    folder_ = folder;
+    names_.clear();
+    WIN32_FIND_DATAA item;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &item);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      names_.insert(Folded(item.cFileName));
+      if (item.cAlternateFileName[0] != '\0') names_.insert(Folded(item.cAlternateFileName));
+    } while (FindNextFileA(find, &item));
+    FindClose(find);
+  }
+
+  bool listed_ = false;
+  std::string folder_;
+  std::unordered_set<std::string> names_;
+};
+
 struct TCounters {
   TUninstallLog* Log;
   std::string Files;
@@ -193,7 +240,8 @@ int Record(TCounters& c, uint8_t type, const std::string& target, const std::str
 }
 
 void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
-                 const TInstallEnv& env, bool keepBackups, TCounters& counters) {
+                 const TInstallEnv& env, bool keepBackups, TCounters& counters,
+                 TFolderNames& present) {
   // The creation time is set by the handle that writes the file.
   const SYSTEMTIME created = ToSystemTime(env.Start);
   TWin32Sink files(&created);
@@ -212,11 +260,19 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
   // there, which the uninstaller passes over). A text section's file is expanded under its
   // staging name before it takes its own.
   int entry = 0;
-  if (type != kSectionText && !FileExists(target))
-    sink.PlaceOnCommit([&] { entry = Record(counters, type, target, std::string()); });
+  if (type != kSectionText) {
+    const bool absent = !present.Contains(target);
+    sink.PlaceOnCommit([&] {
+      if (absent) entry = Record(counters, type, target, std::string());
+    });
+  }
   TExtractTarget into{folder, &sink, env.Progress};
   if (package.Extract(f, into).empty()) return;  // nothing written: the file on disk stays
-  if (sink.Placed()) return;
+  if (sink.Placed()) {
+    if (entry == 0) Record(counters, type, target, std::string());
+    present.Add(target);
+    return;
+  }
   // Another program put a file under the name meanwhile: until the step ends, the entry
   // names the staged file (the user's file is no record of ours).
   if (entry != 0) Record(counters, type, sink.Staged(), std::string(), entry);
@@ -266,6 +322,7 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
   }
   aside.Release();
   Record(counters, type, target, backup, entry);
+  present.Add(target);
 }
 
 }  // namespace
@@ -304,6 +361,7 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
 
   TUninstallLog log(logPath);
   TCounters c{&log, filesSection, filesSection + "BDE"};
+  TFolderNames present;
   log.WriteInteger(c.Files, "UnFiles", 0);
   log.WriteInteger(c.FilesBDE, "UnFiles", 0);
   auto writeCounters = [&] {
@@ -320,7 +378,7 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
         if (!source) source.reset(new TPackageSource(package));
         const std::string folder = Expanded(env, s.szDir);
         for (int32_t f = base; f < base + s.FilesCount; ++f)
-          InstallFile(*source, f, folder, s.Type, env, keepBackups, c);
+          InstallFile(*source, f, folder, s.Type, env, keepBackups, c, present);
       }
       base += s.FilesCount;
     }
