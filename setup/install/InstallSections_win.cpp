@@ -234,8 +234,7 @@ int Record(TCounters& c, uint8_t type, const std::string& target, const std::str
     return 0;
   }
   const std::string key = "UnFile" + std::to_string(n);
-  c.Log->WriteString(section, key + "Path", target);
-  c.Log->WriteString(section, key + "BackUp", backup);
+  c.Log->WriteStrings(section, {{key + "Path", target}, {key + "BackUp", backup}});
   return n;
 }
 

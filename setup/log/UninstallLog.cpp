@@ -194,6 +194,9 @@ struct TUninstallLog::Impl {
     }
   }
 
+  // Sets Key=Value in memory (see WriteString); the caller flushes.
+  void Put(const std::string& section, const std::string& key, const std::string& value);
+
   Section& SectionFor(const std::string& name) {
     auto it = sectionIndex.find(Lookup(name));
     if (it != sectionIndex.end()) return sections[it->second];
@@ -219,7 +222,19 @@ TUninstallLog::~TUninstallLog() { Close(); }
 
 void TUninstallLog::WriteString(const std::string& section, const std::string& key,
                                 const std::string& value) {
-  Impl& d = *impl_;
+  impl_->Put(section, key, value);
+  impl_->MaybeFlush();
+}
+
+void TUninstallLog::WriteStrings(const std::string& section,
+                                 std::initializer_list<std::pair<std::string, std::string>> keys) {
+  for (const auto& k : keys) impl_->Put(section, k.first, k.second);
+  impl_->MaybeFlush();
+}
+
+void TUninstallLog::Impl::Put(const std::string& section, const std::string& key,
+                              const std::string& value) {
+  Impl& d = *this;
   Section& s = d.SectionFor(section);
   size_t si = static_cast<size_t>(&s - d.sections.data());
   auto it = s.index.find(Lookup(key));
@@ -242,7 +257,6 @@ void TUninstallLog::WriteString(const std::string& section, const std::string& k
     d.pendingBytes += l.Bytes();
     d.MarkDirty(Position{si, static_cast<long>(it->second), false});
   }
-  d.MaybeFlush();
 }
 
 void TUninstallLog::WriteInteger(const std::string& section, const std::string& key,

@@ -33,8 +33,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "setup/log/LogFile.h"
 
@@ -52,6 +54,10 @@ class TUninstallLog {
   // Writes Key=Value into the section, creating the section (at the end of the file) and
   // the key (at the end of the section) when they do not exist yet.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  // Several keys of one section, as WriteString writes them one by one, reaching the disk
+  // together (a record of several keys in one write).
+  void WriteStrings(const std::string& section,
+                    std::initializer_list<std::pair<std::string, std::string>> keys);
   // The same with the number in decimal without leading zeros.
   void WriteInteger(const std::string& section, const std::string& key, int64_t value);
   // Removes the section with all its keys; a later write creates it anew at the end.
