@@ -17,8 +17,9 @@
 // bits or zeros.
 //
 // Two decoding paths share the state:
-//  - the fast loop runs while at least 8 input bytes remain in the span, the output has
-//    not reached the next flush point and the abort flag is clear; it refills the bit
+//  - the fast loop runs while at least 8 input bytes remain in the span and the output
+//    has not reached the next flush point (it reads the abort flag when it starts and
+//    when it stops, so a set flag stops it within 32 KiB of output); it refills the bit
 //    buffer to 56+ bits once per symbol (one 8-byte load, or up to 7 decrypted bytes),
 //    which covers the longest literal/length code with its extra bits plus the longest
 //    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or three literals
@@ -48,7 +49,7 @@ namespace {
 
 constexpr size_t kWindow = kInflateWindowSize;  // history a match may reach; flush size
 constexpr size_t kHistory = kWindow;
-constexpr size_t kArea = 2 * kWindow;           // output area: two flushes per move
+constexpr size_t kArea = 4 * kWindow;           // output area: four flushes per move
 constexpr size_t kMaxMatch = 258;
 // Bytes a fast match copy may write behind the match's end (a first 32-byte step, then
 // 16-byte or 8-byte steps).
@@ -126,10 +127,11 @@ inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
   } else {
     // Period dist < 8: the first 8 bytes, byte by byte, hold the pattern; from then on
     // the same 8 bytes repeat every `step` bytes, the largest multiple of dist up to 8.
+    static constexpr uint8_t kStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};  // 8 - 8 % dist
     for (size_t i = 0; i < 8; ++i) dst[i] = src[i];
     uint64_t v;
     std::memcpy(&v, dst, 8);
-    const size_t step = 8 - 8 % dist;
+    const size_t step = kStep[dist];
     for (dst += step; dst < stop; dst += step) std::memcpy(dst, &v, 8);
   }
 }
@@ -288,8 +290,8 @@ struct InflateState {
   }
 
   template <bool kDecrypt>
-  int FastLoop(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
-               unsigned dist_root);
+  __attribute__((always_inline)) inline int FastLoop(const uint32_t* lit_table, unsigned lit_root,
+                                                     const uint32_t* dist_table, unsigned dist_root);
   InflateStatus DecodeCodes(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
                             unsigned dist_root);
   InflateStatus StoredBlock();
@@ -305,8 +307,8 @@ constexpr int kFastLeft = -1;  // the fast loop stopped: continue on the careful
 // Decodes symbols while enough input remains and the output has not reached the next
 // flush point. Returns kFastLeft or an InflateStatus value (kOk meaning end of block).
 template <bool kDecrypt>
-int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
-                           const uint32_t* dist_table, unsigned dist_root) {
+inline int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
+                                  const uint32_t* dist_table, unsigned dist_root) {
   const uint8_t* p = in;
   const uint8_t* const limit = end;
   uint64_t buf = bit_buf;
@@ -337,13 +339,12 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
       count |= 56;
     }
   };
-  // Whether another symbol may start: the refill after it has its input, the output is
-  // short of the flush point, and nobody asked to stop.
-  auto go_on = [&] {
-    return static_cast<size_t>(limit - p) >= kFastInput && out < out_stop &&
-           abort_flag->load(std::memory_order_relaxed) == 0;
-  };
-  bool more = go_on();
+  // Whether another symbol may start: the refill after it has its input and the output
+  // is short of the flush point.
+  // The abort flag is read here and when the loop ends: a run lasts at most until the
+  // next flush point, 32768 bytes of output away.
+  auto go_on = [&] { return static_cast<size_t>(limit - p) >= kFastInput && out < out_stop; };
+  bool more = go_on() && abort_flag->load(std::memory_order_relaxed) == 0;
   if (more) refill();
 
   // Each round starts refilled (56+ bits) with e, the literal/length entry of the next
@@ -444,13 +445,58 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
   return result;
 }
 
+namespace {
+
+// The fast loop compiled three ways. Plain input on x86 processors with BMI2 (asked once
+// at run time) gets a copy whose variable shifts and bit masks are single instructions.
+__attribute__((noinline)) int FastLoopPlain(InflateState& st, const uint32_t* lit_table, unsigned lit_root,
+                                            const uint32_t* dist_table, unsigned dist_root) {
+  return st.FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
+}
+
+__attribute__((noinline)) int FastLoopDecrypt(InflateState& st, const uint32_t* lit_table, unsigned lit_root,
+                                              const uint32_t* dist_table, unsigned dist_root) {
+  return st.FastLoop<true>(lit_table, lit_root, dist_table, dist_root);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define PARVANE_INFLATE_BMI2 1
+#if defined(__i386__)
+#define PARVANE_INFLATE_BMI2_ATTR __attribute__((noinline, target("bmi,bmi2"), force_align_arg_pointer))
+#else
+#define PARVANE_INFLATE_BMI2_ATTR __attribute__((noinline, target("bmi,bmi2")))
+#endif
+PARVANE_INFLATE_BMI2_ATTR int FastLoopBmi2(InflateState& st, const uint32_t* lit_table, unsigned lit_root,
+                                           const uint32_t* dist_table, unsigned dist_root) {
+  return st.FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
+}
+
+bool HasBmi2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+}
+#endif
+
+int RunFastLoop(InflateState& st, const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
+                unsigned dist_root) {
+  if (st.keys != nullptr) return FastLoopDecrypt(st, lit_table, lit_root, dist_table, dist_root);
+#ifdef PARVANE_INFLATE_BMI2
+  if (HasBmi2()) return FastLoopBmi2(st, lit_table, lit_root, dist_table, dist_root);
+#endif
+  return FastLoopPlain(st, lit_table, lit_root, dist_table, dist_root);
+}
+
+}  // namespace
+
 InflateStatus InflateState::DecodeCodes(const uint32_t* lit_table, unsigned lit_root,
                                         const uint32_t* dist_table, unsigned dist_root) {
   for (;;) {
     InflateStatus s;
     if (static_cast<size_t>(end - in) >= kFastInput && pos - flush_start < kWindow) {
-      int r = keys != nullptr ? FastLoop<true>(lit_table, lit_root, dist_table, dist_root)
-                              : FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
+      int r = RunFastLoop(*this, lit_table, lit_root, dist_table, dist_root);
       if (r != kFastLeft) return static_cast<InflateStatus>(r);
       if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
       if (static_cast<size_t>(end - in) >= kFastInput) continue;

@@ -23,7 +23,7 @@ constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-uint32_t Make(unsigned value, uint32_t flags) { return (static_cast<uint32_t>(value) << 16) | flags; }
+constexpr uint32_t Make(unsigned value, uint32_t flags) { return (static_cast<uint32_t>(value) << 16) | flags; }
 
 // The entry of a symbol, without its lengths, and its number of extra bits.
 struct SymbolInfo {
@@ -31,7 +31,7 @@ struct SymbolInfo {
   unsigned extra;
 };
 
-SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
+constexpr SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
   switch (alphabet) {
     case Alphabet::kLitLen:
       if (symbol < 256) return {Make(symbol, kLiteral), 0};
@@ -47,13 +47,43 @@ SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
   return {Make(symbol, kInvalid), 0};
 }
 
-unsigned Reverse(unsigned code, unsigned length) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
+// Every symbol's entry with its extra bits in the low byte, worked out at compile time:
+// a dynamic block builds two tables, and the binary kinds of data have many small blocks.
+struct SymbolEntries {
+  uint32_t lit_len[kLitLenSymbols];
+  uint32_t dist[kDistSymbols];
+  uint32_t code_len[kCodeLenSymbols];
+  uint8_t reverse[256];  // each byte with its bits in reverse order
+};
+
+constexpr SymbolEntries MakeSymbolEntries() {
+  SymbolEntries t{};
+  for (unsigned s = 0; s < kLitLenSymbols; ++s) {
+    SymbolInfo i = Symbol(Alphabet::kLitLen, s);
+    t.lit_len[s] = i.entry | i.extra;
   }
-  return r;
+  for (unsigned s = 0; s < kDistSymbols; ++s) {
+    SymbolInfo i = Symbol(Alphabet::kDist, s);
+    t.dist[s] = i.entry | i.extra;
+  }
+  for (unsigned s = 0; s < kCodeLenSymbols; ++s) t.code_len[s] = Symbol(Alphabet::kCodeLen, s).entry;
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+    t.reverse[b] = static_cast<uint8_t>(r);
+  }
+  return t;
+}
+
+constexpr SymbolEntries kSymbols = MakeSymbolEntries();
+static_assert(kSymbols.lit_len[285] == ((258u << 16) | 0), "length code 285 is 258 without extra bits");
+static_assert(kSymbols.dist[29] == ((24577u << 16) | 13), "distance code 29");
+static_assert(kSymbols.reverse[1] == 0x80 && kSymbols.reverse[0x0F] == 0xF0, "byte reversal");
+
+// The code's `length` low bits in reverse order (length 1..15).
+inline unsigned Reverse(unsigned code, unsigned length) {
+  unsigned r = (static_cast<unsigned>(kSymbols.reverse[code & 0xFF]) << 8) | kSymbols.reverse[(code >> 8) & 0xFF];
+  return r >> (16 - length);
 }
 
 }  // namespace
@@ -61,7 +91,10 @@ unsigned Reverse(unsigned code, unsigned length) {
 BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
                        unsigned max_root, bool allow_incomplete, uint32_t* table,
                        unsigned capacity, unsigned* root) {
-  assert(count <= kLitLenSymbols && max_root <= kLitLenRoot);
+  assert(max_root <= kLitLenRoot);
+  assert(count <= (alphabet == Alphabet::kLitLen ? kLitLenSymbols
+                   : alphabet == Alphabet::kDist ? kDistSymbols
+                                                 : kCodeLenSymbols));
   unsigned length_count[kMaxCodeLength + 1] = {};
   for (unsigned s = 0; s < count; ++s) ++length_count[lengths[s]];
   length_count[0] = 0;
@@ -110,8 +143,11 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
     }
   }
 
-  // Unused first-level slots are invalid; reading them takes r real bits.
-  for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid | r;
+  // Unused first-level slots are invalid; reading them takes r real bits. A complete
+  // code leaves no slot unused (every root prefix is a code or begins longer codes, and
+  // every second-level table is as wide as its longest code), so it skips this.
+  if (!complete)
+    for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid | r;
 
   // Second-level tables, one per prefix that has long codes, laid out after the root.
   unsigned used = root_size;
@@ -121,27 +157,33 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
       unsigned width = group_length[prefix] - r;
       unsigned size = 1u << width;
       if (capacity - used < size) return BuildResult::kNoRoom;
-      for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
+      if (!complete)
+        for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
       table[prefix] = Make(used, kLink) | (width << 8) | r;
       used += size;
     }
   }
 
   // Pass 2: fill every slot that begins with a code.
+  const uint32_t* symbols = alphabet == Alphabet::kLitLen ? kSymbols.lit_len
+                            : alphabet == Alphabet::kDist ? kSymbols.dist
+                                                          : kSymbols.code_len;
   for (unsigned s = 0; s < count; ++s) {
     unsigned len = lengths[s];
     if (len == 0) continue;
-    SymbolInfo info = Symbol(alphabet, s);
+    // The symbol's flags and value, plus its extra bits in the low byte: adding the
+    // code's length there gives the bits to consume.
+    const uint32_t info = symbols[s];
     unsigned rev = reversed[s];
     if (len <= r) {
-      uint32_t entry = info.entry | (len << 8) | (len + info.extra);
+      uint32_t entry = info + ((len << 8) | len);
       for (unsigned i = rev; i < root_size; i += 1u << len) table[i] = entry;
     } else {
       uint32_t link = table[rev & (root_size - 1)];
       uint32_t* sub = table + EntryValue(link);
       unsigned size = 1u << EntryWidth(link);
       unsigned sub_length = len - r;
-      uint32_t entry = info.entry | (sub_length << 8) | (sub_length + info.extra);
+      uint32_t entry = info + ((sub_length << 8) | sub_length);
       for (unsigned i = rev >> r; i < size; i += 1u << sub_length) sub[i] = entry;
     }
   }
