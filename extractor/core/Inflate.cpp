@@ -148,8 +148,8 @@ struct InflateState {
   uint32_t fixed_dist[kFixedDistCapacity];
   uint8_t lengths[kLitLenSymbols + kDistSymbols];
   bool fixed_built;          // fixed tables are built and kept for the worker run
-  unsigned fixed_lit_len_root;  // 7 once built
-  unsigned fixed_dist_root;    // 5 once built
+  unsigned fixed_lit_len_root;  // kLitLenRoot once built
+  unsigned fixed_dist_root;     // kDistRoot once built
 
   // Per entry.
   const uint8_t* in;         // next unread input byte
@@ -290,8 +290,7 @@ struct InflateState {
   }
 
   template <bool kDecrypt>
-  __attribute__((always_inline)) inline int FastLoop(const uint32_t* lit_table, unsigned lit_root,
-                                                     const uint32_t* dist_table, unsigned dist_root);
+  __attribute__((always_inline)) inline int FastLoop(const uint32_t* lit_table, const uint32_t* dist_table);
   InflateStatus DecodeCodes(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
                             unsigned dist_root);
   InflateStatus StoredBlock();
@@ -307,8 +306,7 @@ constexpr int kFastLeft = -1;  // the fast loop stopped: continue on the careful
 // Decodes symbols while enough input remains and the output has not reached the next
 // flush point. Returns kFastLeft or an InflateStatus value (kOk meaning end of block).
 template <bool kDecrypt>
-inline int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
-                                  const uint32_t* dist_table, unsigned dist_root) {
+inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dist_table) {
   const uint8_t* p = in;
   const uint8_t* const limit = end;
   uint64_t buf = bit_buf;
@@ -319,8 +317,12 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
   // copy's overshoot: kSlack keeps that inside the buffer.
   uint8_t* const out_stop = base + flush_start + kWindow;
   const uint8_t* const first = base + origin;  // matches may not reach before this
-  const uint64_t lit_mask = Mask(lit_root);
-  const uint64_t dist_mask = Mask(dist_root);
+  // Every table of literal/length and distance codes has the same first-level width,
+  // so the masks and the link shifts are constants.
+  constexpr unsigned lit_root = kLitLenRoot;
+  constexpr unsigned dist_root = kDistRoot;
+  constexpr uint64_t lit_mask = (uint64_t{1} << lit_root) - 1;
+  constexpr uint64_t dist_mask = (uint64_t{1} << dist_root) - 1;
   // Locals: the compiler must assume every output store may change the members.
   std::atomic<int>* const abort_flag = abort;
   ZipCrypto* const cipher = keys;
@@ -449,14 +451,12 @@ namespace {
 
 // The fast loop compiled three ways. Plain input on x86 processors with BMI2 (asked once
 // at run time) gets a copy whose variable shifts and bit masks are single instructions.
-__attribute__((noinline)) int FastLoopPlain(InflateState& st, const uint32_t* lit_table, unsigned lit_root,
-                                            const uint32_t* dist_table, unsigned dist_root) {
-  return st.FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
+__attribute__((noinline)) int FastLoopPlain(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
+  return st.FastLoop<false>(lit_table, dist_table);
 }
 
-__attribute__((noinline)) int FastLoopDecrypt(InflateState& st, const uint32_t* lit_table, unsigned lit_root,
-                                              const uint32_t* dist_table, unsigned dist_root) {
-  return st.FastLoop<true>(lit_table, lit_root, dist_table, dist_root);
+__attribute__((noinline)) int FastLoopDecrypt(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
+  return st.FastLoop<true>(lit_table, dist_table);
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -466,9 +466,9 @@ __attribute__((noinline)) int FastLoopDecrypt(InflateState& st, const uint32_t* 
 #else
 #define PARVANE_INFLATE_BMI2_ATTR __attribute__((noinline, target("bmi,bmi2")))
 #endif
-PARVANE_INFLATE_BMI2_ATTR int FastLoopBmi2(InflateState& st, const uint32_t* lit_table, unsigned lit_root,
-                                           const uint32_t* dist_table, unsigned dist_root) {
-  return st.FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
+PARVANE_INFLATE_BMI2_ATTR int FastLoopBmi2(InflateState& st, const uint32_t* lit_table,
+                                           const uint32_t* dist_table) {
+  return st.FastLoop<false>(lit_table, dist_table);
 }
 
 bool HasBmi2() {
@@ -480,23 +480,23 @@ bool HasBmi2() {
 }
 #endif
 
-int RunFastLoop(InflateState& st, const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
-                unsigned dist_root) {
-  if (st.keys != nullptr) return FastLoopDecrypt(st, lit_table, lit_root, dist_table, dist_root);
+int RunFastLoop(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
+  if (st.keys != nullptr) return FastLoopDecrypt(st, lit_table, dist_table);
 #ifdef PARVANE_INFLATE_BMI2
-  if (HasBmi2()) return FastLoopBmi2(st, lit_table, lit_root, dist_table, dist_root);
+  if (HasBmi2()) return FastLoopBmi2(st, lit_table, dist_table);
 #endif
-  return FastLoopPlain(st, lit_table, lit_root, dist_table, dist_root);
+  return FastLoopPlain(st, lit_table, dist_table);
 }
 
 }  // namespace
 
 InflateStatus InflateState::DecodeCodes(const uint32_t* lit_table, unsigned lit_root,
                                         const uint32_t* dist_table, unsigned dist_root) {
+  assert(lit_root == kLitLenRoot && dist_root == kDistRoot);  // the fast loop's constants
   for (;;) {
     InflateStatus s;
     if (static_cast<size_t>(end - in) >= kFastInput && pos - flush_start < kWindow) {
-      int r = RunFastLoop(*this, lit_table, lit_root, dist_table, dist_root);
+      int r = RunFastLoop(*this, lit_table, dist_table);
       if (r != kFastLeft) return static_cast<InflateStatus>(r);
       if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
       if (static_cast<size_t>(end - in) >= kFastInput) continue;
@@ -562,12 +562,12 @@ InflateStatus InflateState::FixedBlock() {
     for (unsigned i = 144; i < 256; ++i) l[i] = 9;
     for (unsigned i = 256; i < 280; ++i) l[i] = 7;
     for (unsigned i = 280; i < 288; ++i) l[i] = 8;
-    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kFixedLitLenRoot, false, fixed_lit_len,
+    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kLitLenRoot, false, fixed_lit_len,
                                kFixedLitLenCapacity, &fixed_lit_len_root);
     INFLATE_REQUIRE(r == BuildResult::kOk, InflateStatus::kNoMemory);
     for (unsigned i = 0; i < 30; ++i) l[i] = 5;
     // 30 codes of 5 bits leave two codes unused: incomplete by nature, accepted.
-    r = BuildTable(l, 30, Alphabet::kDist, kFixedDistRoot, true, fixed_dist, kFixedDistCapacity,
+    r = BuildTable(l, 30, Alphabet::kDist, kDistRoot, true, fixed_dist, kFixedDistCapacity,
                    &fixed_dist_root);
     INFLATE_REQUIRE(r == BuildResult::kIncomplete, InflateStatus::kNoMemory);
     fixed_built = true;

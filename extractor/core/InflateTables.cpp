@@ -5,6 +5,7 @@
 #include "extractor/core/InflateTables.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace sfx {
 namespace inflate_tables {
@@ -102,10 +103,13 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   unsigned max_length = 0;
   for (unsigned len = 1; len <= kMaxCodeLength; ++len)
     if (length_count[len] != 0) max_length = len;
+  const unsigned r = max_root;
+  const unsigned root_size = 1u << r;
+  if (capacity < root_size) return BuildResult::kNoRoom;
   if (max_length == 0) {
-    if (capacity < 1) return BuildResult::kNoRoom;
-    table[0] = kInvalid;  // length 0: every lookup is invalid without reading a bit
-    *root = 0;
+    // Length 0: every lookup is invalid without reading a bit.
+    for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid;
+    *root = r;
     return BuildResult::kEmpty;
   }
 
@@ -118,10 +122,6 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   bool complete = left == 0;
   if (!complete && !allow_incomplete) return BuildResult::kIncomplete;
 
-  unsigned r = max_length < max_root ? max_length : max_root;
-  unsigned root_size = 1u << r;
-  if (capacity < root_size) return BuildResult::kNoRoom;
-
   // First canonical code of each length.
   unsigned next_code[kMaxCodeLength + 2] = {};
   unsigned code = 0;
@@ -132,7 +132,8 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
 
   // Pass 1: each symbol's reversed code, and the longest code under each root prefix.
   uint16_t reversed[kLitLenSymbols];
-  uint8_t group_length[1u << kLitLenRoot] = {};
+  uint8_t group_length[1u << kLitLenRoot];
+  if (max_length > r) std::memset(group_length, 0, root_size);
   for (unsigned s = 0; s < count; ++s) {
     unsigned len = lengths[s];
     if (len == 0) continue;
@@ -143,11 +144,15 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
     }
   }
 
-  // Unused first-level slots are invalid; reading them takes r real bits. A complete
-  // code leaves no slot unused (every root prefix is a code or begins longer codes, and
-  // every second-level table is as wide as its longest code), so it skips this.
-  if (!complete)
-    for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid | r;
+  // Unused first-level slots are invalid; reading them takes as many real bits as tell
+  // them apart from every code (the root, or the longest code when that is shorter). A
+  // complete code leaves no slot unused (every root prefix is a code or begins longer
+  // codes, and every second-level table is as wide as its longest code), so it skips
+  // this.
+  if (!complete) {
+    const uint32_t unused = kInvalid | (max_length < r ? max_length : r);
+    for (unsigned i = 0; i < root_size; ++i) table[i] = unused;
+  }
 
   // Second-level tables, one per prefix that has long codes, laid out after the root.
   unsigned used = root_size;
