@@ -98,12 +98,14 @@ TEST(InflateFastPath, MatchCopiesAtEveryShortDistanceAndLength) {
   }
 }
 
-// The output reaches a flush point (32768, 65536: where the history moves down, 98304)
-// exactly or a few bytes before it, then a longest match runs across it.
+// The output reaches a flush point (every one of the first five: the history moves down
+// after some of them, and the last one before the move lets a copy run furthest into
+// the buffer's spare end) exactly or a few bytes before it, then a longest match runs
+// across it.
 TEST(InflateFastPath, MatchesAcrossFlushPointsAndTheHistoryMove) {
   Inflater inflater;
   ASSERT_TRUE(inflater.Ok());
-  for (size_t point : {size_t{32768}, size_t{65536}, size_t{98304}}) {
+  for (size_t point : {size_t{32768}, size_t{65536}, size_t{98304}, size_t{131072}, size_t{163840}}) {
     for (size_t before : {0, 1, 2, 3, 7, 8, 15, 16, 31, 32, 33, 255, 256, 257, 258, 259}) {
       for (unsigned dist : {1u, 5u, 300u, 32768u}) {
         if (dist > point - before) continue;  // would reach before the entry's start
