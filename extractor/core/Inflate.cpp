@@ -25,9 +25,11 @@
 //    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or three literals
 //    (3 x 15), and looks up the next symbol before a match is copied. Its match copies
 //    move 8, 16 or 32 bytes at a time and may overshoot the match's end (into kSlack);
-//  - the careful path reads one byte at a time, only when the code being decoded needs
-//    it (a table slot tells how many bits it takes), asks for the next span when the
-//    current one is used up, and copies matches byte by byte, exactly.
+//  - the careful path (block headers, code lengths, and symbols near the span's end)
+//    loads a word at a time while 8 input bytes remain in the span, and otherwise reads
+//    one byte at a time, only when the code being decoded needs it (a table slot tells
+//    how many bits it takes); it asks for the next span when the current one is used
+//    up, and copies matches byte by byte, exactly.
 // Invariants: kHistory <= flush_start <= pos < flush_start + 32768 between symbols
 // (pos may reach flush_start + 32768 + 257 inside a symbol, until the flush that follows
 // it); bit_count <= 63; in <= end.
@@ -51,8 +53,8 @@ constexpr size_t kWindow = kInflateWindowSize;  // history a match may reach; fl
 constexpr size_t kHistory = kWindow;
 constexpr size_t kArea = 4 * kWindow;           // output area: four flushes per move
 constexpr size_t kMaxMatch = 258;
-// Bytes a fast match copy may write behind the match's end (a first 32-byte step, then
-// 16-byte or 8-byte steps).
+// Bytes a fast match copy may write behind the match's end (its steps are 32 bytes at
+// most).
 constexpr size_t kCopyOvershoot = 32;
 constexpr size_t kSlack = kMaxMatch + kCopyOvershoot + 16;
 constexpr size_t kBufferSize = kHistory + kArea + kSlack;
@@ -100,11 +102,14 @@ inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
   const uint8_t* src = dst - dist;
   uint8_t* const stop = dst + len;
   if (dist >= 32) {
-    // Most matches: the first 32 bytes in one go (both halves read before either is
-    // written, so a match of up to 32 bytes takes no decision on its length), then
-    // 16-byte steps, each reading bytes at least 32 behind what it writes.
-    Copy32(dst, src);
-    for (dst += 32, src += 32; dst < stop; dst += 16, src += 16) Copy16(dst, src);
+    // Most matches: 32 bytes in one go (both halves read before either is written, so a
+    // match of up to 32 bytes takes no decision on its length), and so on, each step
+    // reading bytes at least 32 behind what it writes.
+    do {
+      Copy32(dst, src);
+      dst += 32;
+      src += 32;
+    } while (dst < stop);
   } else if (dist >= 16) {
     // Every 16-byte step reads bytes at least 16 behind what it writes: all final.
     do {
@@ -122,7 +127,8 @@ inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
     Bytes16 v = Bytes16{} + src[0];
     do {
       std::memcpy(dst, &v, 16);
-      dst += 16;
+      std::memcpy(dst + 16, &v, 16);
+      dst += 32;
     } while (dst < stop);
   } else {
     // Period dist < 8: the first 8 bytes, byte by byte, hold the pattern; from then on
@@ -201,7 +207,19 @@ struct InflateState {
     return InflateStatus::kOk;
   }
 
+  // Fills the bit buffer to 56+ bits with one load when a word of plain input is left in
+  // the span (block headers and code lengths then need no byte-by-byte reads). The bits
+  // above bit_count become the low bits of the byte at `in`, as after a fast refill.
+  bool WordRefill() {
+    if (keys != nullptr || static_cast<size_t>(end - in) < kFastInput) return false;
+    bit_buf |= Load64Le(in) << bit_count;
+    in += (63 - bit_count) >> 3;
+    bit_count |= 56;
+    return true;
+  }
+
   InflateStatus NeedBits(unsigned n) {
+    if (bit_count < n && WordRefill() && Aborted()) return InflateStatus::kInputAborted;
     while (bit_count < n) {
       InflateStatus s = PullByte();
       if (s != InflateStatus::kOk) return s;
@@ -221,6 +239,7 @@ struct InflateState {
   // *value its value plus the extra bits (the length or distance).
   InflateStatus DecodeCareful(const uint32_t* table, unsigned root, uint32_t* entry,
                               unsigned* value) {
+    if (bit_count < 32 && WordRefill() && Aborted()) return InflateStatus::kInputAborted;
     uint32_t e;
     for (;;) {
       e = table[bit_buf & Mask(root)];
