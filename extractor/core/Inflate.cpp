@@ -347,6 +347,11 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
   ZipCrypto* const cipher = keys;
   int result = kFastLeft;
 
+  // What a symbol's entry takes from the bit count. Plain input subtracts the whole
+  // entry: only the count's low byte is kept exact (the entry's low byte is the bits it
+  // consumes, and the count never drops below them), the borrows into the upper bits
+  // are never looked at; that saves isolating the low byte on every symbol.
+  auto Used = [](uint32_t entry) -> unsigned { return kDecrypt ? EntryBits(entry) : entry; };
   // Refills to 56+ bits; needs kFastInput bytes left.
   auto refill = [&] {
     if (kDecrypt) {
@@ -355,8 +360,9 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
         count += 8;
       }
     } else {
-      buf |= Load64Le(p) << count;
-      p += (63 - count) >> 3;
+      const unsigned valid = count & 63;
+      buf |= Load64Le(p) << valid;
+      p += (63 - valid) >> 3;
       count |= 56;
     }
   };
@@ -380,17 +386,17 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
       // 56 - 45 bits still index the next lookup. The output may pass out_stop by two
       // bytes, well inside kSlack.
       buf >>= EntryBits(e);
-      count -= EntryBits(e);
+      count -= Used(e);
       *out++ = static_cast<uint8_t>(e >> 16);
       e = lit_table[buf & lit_mask];
       if (e & kLiteral) {
         buf >>= EntryBits(e);
-        count -= EntryBits(e);
+        count -= Used(e);
         *out++ = static_cast<uint8_t>(e >> 16);
         e = lit_table[buf & lit_mask];
         if (e & kLiteral) {
           buf >>= EntryBits(e);
-          count -= EntryBits(e);
+          count -= Used(e);
           *out++ = static_cast<uint8_t>(e >> 16);
           e = lit_table[buf & lit_mask];
         }
@@ -406,7 +412,7 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
         e = lit_table[(e >> 16) + (buf & Mask(EntryWidth(e)))];
         if (e & kLiteral) {
           buf >>= EntryBits(e);
-          count -= EntryBits(e);
+          count -= Used(e);
           *out++ = static_cast<uint8_t>(e >> 16);
           if (!go_on()) break;
           refill();
@@ -416,14 +422,14 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
       }
       if (e & (kEnd | kInvalid)) {
         buf >>= EntryBits(e);
-        count -= EntryBits(e);
+        count -= Used(e);
         result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
         break;
       }
     }
     uint64_t saved = buf;
     buf >>= EntryBits(e);
-    count -= EntryBits(e);
+    count -= Used(e);
     size_t len = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
 
     e = dist_table[buf & dist_mask];
@@ -440,7 +446,7 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
     }
     saved = buf;
     buf >>= EntryBits(e);
-    count -= EntryBits(e);
+    count -= Used(e);
     size_t dist = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
     if (dist > static_cast<size_t>(out - first)) {
       result = static_cast<int>(InflateStatus::kBadData);
@@ -461,7 +467,7 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
     result = static_cast<int>(InflateStatus::kInputAborted);
   in = p;
   bit_buf = buf;
-  bit_count = count;
+  bit_count = count & 63;
   pos = static_cast<size_t>(out - base);
   return result;
 }
