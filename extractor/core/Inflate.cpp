@@ -505,15 +505,20 @@ bool HasBmi2() {
 }
 #endif
 
+std::atomic<bool> use_portable_loop{false};
+
 int RunFastLoop(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
   if (st.keys != nullptr) return FastLoopDecrypt(st, lit_table, dist_table);
 #ifdef PARVANE_INFLATE_BMI2
-  if (HasBmi2()) return FastLoopBmi2(st, lit_table, dist_table);
+  if (!use_portable_loop.load(std::memory_order_relaxed) && HasBmi2())
+    return FastLoopBmi2(st, lit_table, dist_table);
 #endif
   return FastLoopPlain(st, lit_table, dist_table);
 }
 
 }  // namespace
+
+void InflateUsePortableLoop(bool on) { use_portable_loop.store(on); }
 
 InflateStatus InflateState::DecodeCodes(const uint32_t* lit_table, unsigned lit_root,
                                         const uint32_t* dist_table, unsigned dist_root) {

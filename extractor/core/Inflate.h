@@ -66,6 +66,10 @@ struct InflateIo {
   bool (*flush)(void* context, const uint8_t* data, size_t count) = nullptr;
 };
 
+// Makes every decoder use its portable fast loop even where the processor has the
+// instructions of a faster one (off by default; tests run both loops on one machine).
+void InflateUsePortableLoop(bool on);
+
 struct InflateState;  // window and code tables, one heap block
 
 // One decoder per worker run. The constructor takes the window and the tables from the

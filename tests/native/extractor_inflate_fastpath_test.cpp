@@ -71,6 +71,34 @@ void ExpectDecodes(Inflater& inflater, const Bytes& packed, const Bytes& plain, 
   }
 }
 
+// The portable fast loop (what processors without BMI2 run) decodes what the other
+// one does: every kind of data at three levels, and the short-distance copies.
+TEST(InflateFastPath, PortableLoopDecodesTheSame) {
+  struct Portable {
+    Portable() { InflateUsePortableLoop(true); }
+    ~Portable() { InflateUsePortableLoop(false); }
+  } portable;
+  Inflater inflater;
+  ASSERT_TRUE(inflater.Ok());
+  for (DataKind kind : {DataKind::kText, DataKind::kBinary, DataKind::kRepetitive, DataKind::kRandom}) {
+    Bytes data = MakeData(kind, 200000, 3);
+    for (int level : {1, 6, 9}) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " level " + std::to_string(level));
+      ExpectDecodes(inflater, ZlibDeflate(data, level, Z_DEFAULT_STRATEGY), data, false);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  FixedStream s;
+  s.Literals(40);
+  for (unsigned dist = 1; dist <= 40; ++dist)
+    for (unsigned len : {3u, 8u, 9u, 17u, 33u, 258u}) {
+      s.Match(len, dist);
+      s.Literals(3);
+    }
+  Bytes packed = s.Finish();
+  ExpectDecodes(inflater, packed, s.Plain(), false);
+}
+
 // Distances 1..40 (patterns shorter than a word, words that overlap their source, the
 // 16- and 32-byte steps) and a few far ones, with lengths around every step size; 40
 // literals behind the match overwrite whatever a copy wrote past its end.
