@@ -18,7 +18,8 @@
 // forms are exactly what the instruction yields from the reflected 33-bit constants. The
 // folded 128 bits, congruent to the message so far, then go through the table loop.
 // Where the processor multiplies 256-bit registers that way (VPCLMULQDQ with AVX2), runs
-// of 256 bytes and more fold twice as much per instruction: four 256-bit accumulators.
+// of 256 bytes and more fold twice as much per instruction: four 256-bit accumulators;
+// with AVX-512 runs of 512 bytes and more four times as much.
 #include "extractor/core/Crc32.h"
 
 #include <cstring>
@@ -115,6 +116,7 @@ constexpr FoldConstants Fold(unsigned n) { return {Reflect33(PowerMod(n + 32)), 
 constexpr FoldConstants kFold128 = Fold(128);
 constexpr FoldConstants kFold512 = Fold(512);
 constexpr FoldConstants kFold1024 = Fold(1024);
+constexpr FoldConstants kFold2048 = Fold(2048);
 
 bool HasClmul() {
   static const bool has = [] {
@@ -228,6 +230,64 @@ PARVANE_CRC_WIDE __attribute__((force_align_arg_pointer)) uint32_t WideClmulUpda
   *done = static_cast<size_t>(p - data);
   return TableUpdate(0, folded, sizeof folded);
 }
+
+// Four lanes a register in 512-bit registers (AVX-512 with VPCLMULQDQ, and the system
+// saving them): four accumulators take every sixteenth block, 256 bytes a round.
+// size >= 512.
+bool HasWidestClmul() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && HasWideClmul();
+  }();
+  return has;
+}
+
+#define PARVANE_CRC_WIDEST __attribute__((target("avx512f,vpclmulqdq,avx2,pclmul,sse2")))
+
+PARVANE_CRC_WIDEST inline __m512i FoldWidest(__m512i x, __m512i k) {
+  return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+}
+
+PARVANE_CRC_WIDEST inline __m512i LoadWidest(const uint8_t* p) { return _mm512_loadu_si512(p); }
+
+PARVANE_CRC_WIDEST __attribute__((force_align_arg_pointer)) uint32_t WidestClmulUpdate(
+    uint32_t reg, const uint8_t* data, size_t size, size_t* done) {
+  const long long h = static_cast<long long>(kFold2048.high), l = static_cast<long long>(kFold2048.low);
+  const __m512i k2048 = _mm512_set_epi64(h, l, h, l, h, l, h, l);
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.high), static_cast<long long>(kFold128.low));
+  const uint8_t* p = data;
+  __m512i z0 = _mm512_xor_si512(LoadWidest(p), _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(reg)));
+  __m512i z1 = LoadWidest(p + 64);
+  __m512i z2 = LoadWidest(p + 128);
+  __m512i z3 = LoadWidest(p + 192);
+  p += 256;
+  size_t left = size - 256;
+  while (left >= 256) {
+    z0 = _mm512_xor_si512(FoldWidest(z0, k2048), LoadWidest(p));
+    z1 = _mm512_xor_si512(FoldWidest(z1, k2048), LoadWidest(p + 64));
+    z2 = _mm512_xor_si512(FoldWidest(z2, k2048), LoadWidest(p + 128));
+    z3 = _mm512_xor_si512(FoldWidest(z3, k2048), LoadWidest(p + 192));
+    p += 256;
+    left -= 256;
+  }
+  // The sixteen lanes in message order: lane 0 of a register comes first.
+  uint8_t lanes[256];
+  _mm512_storeu_si512(lanes, z0);
+  _mm512_storeu_si512(lanes + 64, z1);
+  _mm512_storeu_si512(lanes + 128, z2);
+  _mm512_storeu_si512(lanes + 192, z3);
+  __m128i x = Load(lanes);
+  for (int i = 1; i < 16; ++i) x = _mm_xor_si128(FoldBy(x, k128), Load(lanes + 16 * i));
+  while (left >= 16) {
+    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
+    p += 16;
+    left -= 16;
+  }
+  uint8_t folded[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+  *done = static_cast<size_t>(p - data);
+  return TableUpdate(0, folded, sizeof folded);
+}
 #endif
 
 }  // namespace
@@ -237,7 +297,12 @@ const uint32_t* Crc32Table() { return kTables.slice[0]; }
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   uint32_t reg = ~crc;
 #ifdef PARVANE_CRC_CLMUL
-  if (size >= 256 && HasWideClmul()) {
+  if (size >= 512 && HasWidestClmul()) {
+    size_t done = 0;
+    reg = WidestClmulUpdate(reg, data, size, &done);
+    data += done;
+    size -= done;
+  } else if (size >= 256 && HasWideClmul()) {
     size_t done = 0;
     reg = WideClmulUpdate(reg, data, size, &done);
     data += done;
