@@ -122,74 +122,78 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   bool complete = left == 0;
   if (!complete && !allow_incomplete) return BuildResult::kIncomplete;
 
-  // First canonical code of each length.
-  unsigned next_code[kMaxCodeLength + 2] = {};
-  unsigned code = 0;
-  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    code = (code + length_count[len - 1]) << 1;
-    next_code[len] = code;
-  }
+  // The symbols in canonical order: by code length, then by symbol.
+  unsigned offset[kMaxCodeLength + 2];
+  offset[1] = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len) offset[len + 1] = offset[len] + length_count[len];
+  uint16_t sorted[kLitLenSymbols];
+  for (unsigned s = 0; s < count; ++s)
+    if (lengths[s] != 0) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
 
-  // Pass 1: each symbol's reversed code, and the longest code under each root prefix.
-  uint16_t reversed[kLitLenSymbols];
-  uint8_t group_length[1u << kLitLenRoot];
-  if (max_length > r) std::memset(group_length, 0, root_size);
-  for (unsigned s = 0; s < count; ++s) {
-    unsigned len = lengths[s];
-    if (len == 0) continue;
-    reversed[s] = static_cast<uint16_t>(Reverse(next_code[len]++, len));
-    if (len > r) {
-      unsigned prefix = reversed[s] & (root_size - 1);
-      if (group_length[prefix] < len) group_length[prefix] = static_cast<uint8_t>(len);
-    }
-  }
-
-  // Unused first-level slots are invalid; reading them takes as many real bits as tell
-  // them apart from every code (the root, or the longest code when that is shorter). A
-  // complete code leaves no slot unused (every root prefix is a code or begins longer
-  // codes, and every second-level table is as wide as its longest code), so it skips
-  // this.
-  if (!complete) {
-    const uint32_t unused = kInvalid | (max_length < r ? max_length : r);
-    for (unsigned i = 0; i < root_size; ++i) table[i] = unused;
-  }
-
-  // Second-level tables, one per prefix that has long codes, laid out after the root.
-  unsigned used = root_size;
-  if (max_length > r) {
-    for (unsigned prefix = 0; prefix < root_size; ++prefix) {
-      if (group_length[prefix] == 0) continue;
-      unsigned width = group_length[prefix] - r;
-      unsigned size = 1u << width;
-      if (capacity - used < size) return BuildResult::kNoRoom;
-      if (!complete)
-        for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
-      table[prefix] = Make(used, kLink) | (width << 8) | r;
-      used += size;
-    }
-  }
-
-  // Pass 2: fill every slot that begins with a code.
   const uint32_t* symbols = alphabet == Alphabet::kLitLen ? kSymbols.lit_len
                             : alphabet == Alphabet::kDist ? kSymbols.dist
                                                           : kSymbols.code_len;
-  for (unsigned s = 0; s < count; ++s) {
-    unsigned len = lengths[s];
-    if (len == 0) continue;
-    // The symbol's flags and value, plus its extra bits in the low byte: adding the
-    // code's length there gives the bits to consume.
-    const uint32_t info = symbols[s];
-    unsigned rev = reversed[s];
-    if (len <= r) {
-      uint32_t entry = info + ((len << 8) | len);
-      for (unsigned i = rev; i < root_size; i += 1u << len) table[i] = entry;
-    } else {
-      uint32_t link = table[rev & (root_size - 1)];
+  // The first level grows by doubling: while it is `size` slots wide, a code of that
+  // many bits has exactly one slot (its reversed code), and doubling the width copies
+  // every entry into the new upper half, which is where a shorter code's slots repeat.
+  // Unused slots are invalid; reading them takes as many real bits as tell them apart
+  // from every code (the root, or the longest code when that is shorter). A complete
+  // code leaves none (every root prefix is a code or begins longer codes, and every
+  // second-level table is as wide as its longest code).
+  table[0] = kInvalid | (max_length < r ? max_length : r);
+  unsigned size = 1;
+  unsigned code = 0;  // the next canonical code, of the current length
+  unsigned next = 0;  // index into sorted
+  const unsigned short_max = max_length < r ? max_length : r;
+  for (unsigned len = 1; len <= short_max; ++len) {
+    std::memcpy(table + size, table, size * sizeof(uint32_t));
+    size <<= 1;
+    code <<= 1;
+    const uint32_t lengths_field = (len << 8) | len;
+    for (unsigned n = length_count[len]; n > 0; --n, ++code)
+      table[Reverse(code, len)] = symbols[sorted[next++]] + lengths_field;
+  }
+  for (; size < root_size; size <<= 1) std::memcpy(table + size, table, size * sizeof(uint32_t));
+
+  // Codes longer than the root go through a second-level table per root prefix, as wide
+  // as the longest code under that prefix needs, laid out after the root. The codes
+  // come in canonical order, so a prefix's longest code is the last one seen.
+  if (max_length > r) {
+    uint16_t reversed[kLitLenSymbols];
+    uint8_t group_length[1u << kLitLenRoot];
+    std::memset(group_length, 0, root_size);
+    const unsigned first_long = next;
+    unsigned long_code = code;
+    for (unsigned len = r + 1; len <= max_length; ++len) {
+      long_code <<= 1;
+      for (unsigned n = length_count[len]; n > 0; --n, ++long_code, ++next) {
+        unsigned rev = Reverse(long_code, len);
+        reversed[next] = static_cast<uint16_t>(rev);
+        group_length[rev & (root_size - 1)] = static_cast<uint8_t>(len);
+      }
+    }
+    unsigned used = root_size;
+    for (unsigned prefix = 0; prefix < root_size; ++prefix) {
+      if (group_length[prefix] == 0) continue;
+      unsigned width = group_length[prefix] - r;
+      unsigned sub_size = 1u << width;
+      if (capacity - used < sub_size) return BuildResult::kNoRoom;
+      if (!complete)
+        for (unsigned i = 0; i < sub_size; ++i) table[used + i] = kInvalid | width;
+      table[prefix] = Make(used, kLink) | (width << 8) | r;
+      used += sub_size;
+    }
+    for (unsigned k = first_long; k < next; ++k) {
+      const unsigned len = lengths[sorted[k]];
+      const unsigned rev = reversed[k];
+      const uint32_t link = table[rev & (root_size - 1)];
       uint32_t* sub = table + EntryValue(link);
-      unsigned size = 1u << EntryWidth(link);
-      unsigned sub_length = len - r;
-      uint32_t entry = info + ((sub_length << 8) | sub_length);
-      for (unsigned i = rev >> r; i < size; i += 1u << sub_length) sub[i] = entry;
+      const unsigned sub_size = 1u << EntryWidth(link);
+      const unsigned sub_length = len - r;
+      // The symbol's flags and value, plus its extra bits in the low byte: adding the
+      // code's length there gives the bits to consume.
+      const uint32_t entry = symbols[sorted[k]] + ((sub_length << 8) | sub_length);
+      for (unsigned i = rev >> r; i < sub_size; i += 1u << sub_length) sub[i] = entry;
     }
   }
   *root = r;
