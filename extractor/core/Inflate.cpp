@@ -22,8 +22,9 @@
 //    when it stops, so a set flag stops it within 32 KiB of output); it refills the bit
 //    buffer to 56+ bits once per symbol (one 8-byte load, or up to 7 decrypted bytes),
 //    which covers the longest literal/length code with its extra bits plus the longest
-//    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or three literals
-//    (3 x 15), and looks up the next symbol before a match is copied. Its match copies
+//    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or four literals of
+//    first-level codes (4 x 10), and looks up the next symbol before a match is copied.
+//    Its match copies
 //    move 8, 16 or 32 bytes at a time and may overshoot the match's end (into kSlack);
 //  - the careful path (block headers, code lengths, and symbols near the span's end)
 //    loads a word at a time while 8 input bytes remain in the span, and otherwise reads
@@ -382,9 +383,11 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
   uint32_t e = more ? lit_table[buf & lit_mask] : 0;
   while (more) {
     if (e & kLiteral) {
-      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56), and
-      // 56 - 45 bits still index the next lookup. The output may pass out_stop by two
+      // A literal found at the first level has a code of at most lit_root bits: up to
+      // three more fit in the bits of this refill, and the bits left after four still
+      // index the next lookup (checked below). The output may pass out_stop by three
       // bytes, well inside kSlack.
+      static_assert(5 * kLitLenRoot <= 56, "four literals and a lookup per refill");
       buf >>= EntryBits(e);
       count -= Used(e);
       *out++ = static_cast<uint8_t>(e >> 16);
@@ -399,6 +402,12 @@ inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dis
           count -= Used(e);
           *out++ = static_cast<uint8_t>(e >> 16);
           e = lit_table[buf & lit_mask];
+          if (e & kLiteral) {
+            buf >>= EntryBits(e);
+            count -= Used(e);
+            *out++ = static_cast<uint8_t>(e >> 16);
+            e = lit_table[buf & lit_mask];
+          }
         }
       }
       if (!go_on()) break;
