@@ -161,6 +161,30 @@ TEST(InflateFastPath, MatchesAcrossFlushPointsAndTheHistoryMove) {
   }
 }
 
+// A run of literals crosses a flush point (the fast loop takes up to four literals per
+// refill, so the output may run a few bytes past the point before it stops), the run
+// starting 0..8 bytes before it.
+TEST(InflateFastPath, LiteralRunsAcrossFlushPoints) {
+  Inflater inflater;
+  ASSERT_TRUE(inflater.Ok());
+  for (size_t point : {size_t{32768}, size_t{131072}, size_t{163840}}) {
+    for (size_t before = 0; before <= 8; ++before) {
+      SCOPED_TRACE("flush point " + std::to_string(point) + " - " + std::to_string(before));
+      FixedStream s;
+      s.Literals(300);
+      const size_t target = point - before;
+      while (target - s.Size() >= 258 + 3) s.Match(258, 300);
+      s.Literals(target - s.Size());
+      ASSERT_EQ(s.Size(), target);
+      s.Literals(before + 9);
+      s.Match(20, 7);
+      Bytes packed = s.Finish();
+      ExpectDecodes(inflater, packed, s.Plain(), false);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // The input's span ends 1..24 bytes behind any point near the stream's end (the fast
 // loop needs 8 bytes to refill), and the next span holds the rest.
 TEST(InflateFastPath, SpanEndingNearTheStreamEnd) {
