@@ -24,8 +24,9 @@
 //    which covers the longest literal/length code with its extra bits plus the longest
 //    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or four literals of
 //    first-level codes (4 x 10), and looks up the next symbol before a match is copied.
-//    Its match copies
-//    move 8, 16 or 32 bytes at a time and may overshoot the match's end (into kSlack);
+//    Its match copies move 8, 16 or 32 bytes at a time and may overshoot the match's end
+//    (into kSlack). Plain input on x86 processors with BMI2 runs a copy of the loop
+//    compiled for those instructions;
 //  - the careful path (block headers, code lengths, and symbols near the span's end)
 //    loads a word at a time while 8 input bytes remain in the span, and otherwise reads
 //    one byte at a time, only when the code being decoded needs it (a table slot tells
