@@ -657,7 +657,16 @@ InflateStatus InflateState::DynamicBlock() {
   while (i < total) {
     uint32_t e;
     unsigned symbol;
-    if ((s = DecodeCareful(code_len, code_len_root, &e, &symbol)) != InflateStatus::kOk) return s;
+    if (bit_count < 14 && WordRefill() && Aborted()) return InflateStatus::kInputAborted;
+    if (bit_count >= 14) {
+      // The code-length code is complete (every slot holds a code) and at most 7 bits
+      // long: one lookup, and a repeat's extra bits are in the buffer as well.
+      e = code_len[bit_buf & Mask(code_len_root)];
+      symbol = EntryValue(e);
+      TakeBits(EntryBits(e));
+    } else if ((s = DecodeCareful(code_len, code_len_root, &e, &symbol)) != InflateStatus::kOk) {
+      return s;
+    }
     if (symbol < 16) {
       previous = static_cast<uint8_t>(symbol);
       lengths[i++] = previous;
