@@ -17,6 +17,9 @@
 // products H * (x^(N + 32) mod P) * x^32 + L * (x^(N - 32) mod P) * x^32, whose reflected
 // forms are exactly what the instruction yields from the reflected 33-bit constants. The
 // folded 128 bits, congruent to the message so far, then go through the table loop.
+// Where the processor multiplies 256-bit registers that way (VPCLMULQDQ with AVX2), runs
+// of 256 bytes and more fold twice as much per instruction: four 256-bit accumulators;
+// with AVX-512 runs of 512 bytes and more four times as much.
 #include "extractor/core/Crc32.h"
 
 #include <cstring>
@@ -112,6 +115,8 @@ struct FoldConstants {
 constexpr FoldConstants Fold(unsigned n) { return {Reflect33(PowerMod(n + 32)), Reflect33(PowerMod(n - 32))}; }
 constexpr FoldConstants kFold128 = Fold(128);
 constexpr FoldConstants kFold512 = Fold(512);
+constexpr FoldConstants kFold1024 = Fold(1024);
+constexpr FoldConstants kFold2048 = Fold(2048);
 
 bool HasClmul() {
   static const bool has = [] {
@@ -163,6 +168,126 @@ __attribute__((target("pclmul,sse2"), force_align_arg_pointer)) uint32_t ClmulUp
   *done = static_cast<size_t>(p - data);
   return TableUpdate(0, folded, sizeof folded);
 }
+
+// The same folding two blocks at a time in 256-bit registers, where the processor has
+// carry-less multiplication of 256-bit registers (and the system saves them): four
+// accumulators of two 16-byte lanes each take every eighth block, so a round folds 128
+// bytes. size >= 256; the lanes end up folded into one 128-bit register in message
+// order, and the rest of the run goes on as in ClmulUpdate.
+bool HasWideClmul() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2") && HasClmul();
+  }();
+  return has;
+}
+
+#define PARVANE_CRC_WIDE __attribute__((target("vpclmulqdq,avx2,pclmul,sse2")))
+
+PARVANE_CRC_WIDE inline __m256i FoldWide(__m256i x, __m256i k) {
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+PARVANE_CRC_WIDE inline __m256i LoadWide(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+PARVANE_CRC_WIDE __attribute__((force_align_arg_pointer)) uint32_t WideClmulUpdate(
+    uint32_t reg, const uint8_t* data, size_t size, size_t* done) {
+  const __m256i k1024 = _mm256_set_epi64x(
+      static_cast<long long>(kFold1024.high), static_cast<long long>(kFold1024.low),
+      static_cast<long long>(kFold1024.high), static_cast<long long>(kFold1024.low));
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.high), static_cast<long long>(kFold128.low));
+  const uint8_t* p = data;
+  __m256i y0 = _mm256_xor_si256(LoadWide(p), _mm256_setr_epi32(static_cast<int>(reg), 0, 0, 0, 0, 0, 0, 0));
+  __m256i y1 = LoadWide(p + 32);
+  __m256i y2 = LoadWide(p + 64);
+  __m256i y3 = LoadWide(p + 96);
+  p += 128;
+  size_t left = size - 128;
+  while (left >= 128) {
+    y0 = _mm256_xor_si256(FoldWide(y0, k1024), LoadWide(p));
+    y1 = _mm256_xor_si256(FoldWide(y1, k1024), LoadWide(p + 32));
+    y2 = _mm256_xor_si256(FoldWide(y2, k1024), LoadWide(p + 64));
+    y3 = _mm256_xor_si256(FoldWide(y3, k1024), LoadWide(p + 96));
+    p += 128;
+    left -= 128;
+  }
+  // The eight lanes in message order: the low half of a register comes first.
+  const __m256i ys[4] = {y0, y1, y2, y3};
+  __m128i x = _mm256_castsi256_si128(y0);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) x = _mm_xor_si128(FoldBy(x, k128), _mm256_castsi256_si128(ys[i]));
+    x = _mm_xor_si128(FoldBy(x, k128), _mm256_extracti128_si256(ys[i], 1));
+  }
+  while (left >= 16) {
+    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
+    p += 16;
+    left -= 16;
+  }
+  uint8_t folded[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+  *done = static_cast<size_t>(p - data);
+  return TableUpdate(0, folded, sizeof folded);
+}
+
+// Four lanes a register in 512-bit registers (AVX-512 with VPCLMULQDQ, and the system
+// saving them): four accumulators take every sixteenth block, 256 bytes a round.
+// size >= 512.
+bool HasWidestClmul() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && HasWideClmul();
+  }();
+  return has;
+}
+
+#define PARVANE_CRC_WIDEST __attribute__((target("avx512f,vpclmulqdq,avx2,pclmul,sse2")))
+
+PARVANE_CRC_WIDEST inline __m512i FoldWidest(__m512i x, __m512i k) {
+  return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+}
+
+PARVANE_CRC_WIDEST inline __m512i LoadWidest(const uint8_t* p) { return _mm512_loadu_si512(p); }
+
+PARVANE_CRC_WIDEST __attribute__((force_align_arg_pointer)) uint32_t WidestClmulUpdate(
+    uint32_t reg, const uint8_t* data, size_t size, size_t* done) {
+  const long long h = static_cast<long long>(kFold2048.high), l = static_cast<long long>(kFold2048.low);
+  const __m512i k2048 = _mm512_set_epi64(h, l, h, l, h, l, h, l);
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.high), static_cast<long long>(kFold128.low));
+  const uint8_t* p = data;
+  __m512i z0 = _mm512_xor_si512(LoadWidest(p), _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<int>(reg)));
+  __m512i z1 = LoadWidest(p + 64);
+  __m512i z2 = LoadWidest(p + 128);
+  __m512i z3 = LoadWidest(p + 192);
+  p += 256;
+  size_t left = size - 256;
+  while (left >= 256) {
+    z0 = _mm512_xor_si512(FoldWidest(z0, k2048), LoadWidest(p));
+    z1 = _mm512_xor_si512(FoldWidest(z1, k2048), LoadWidest(p + 64));
+    z2 = _mm512_xor_si512(FoldWidest(z2, k2048), LoadWidest(p + 128));
+    z3 = _mm512_xor_si512(FoldWidest(z3, k2048), LoadWidest(p + 192));
+    p += 256;
+    left -= 256;
+  }
+  // The sixteen lanes in message order: lane 0 of a register comes first.
+  uint8_t lanes[256];
+  _mm512_storeu_si512(lanes, z0);
+  _mm512_storeu_si512(lanes + 64, z1);
+  _mm512_storeu_si512(lanes + 128, z2);
+  _mm512_storeu_si512(lanes + 192, z3);
+  __m128i x = Load(lanes);
+  for (int i = 1; i < 16; ++i) x = _mm_xor_si128(FoldBy(x, k128), Load(lanes + 16 * i));
+  while (left >= 16) {
+    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
+    p += 16;
+    left -= 16;
+  }
+  uint8_t folded[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+  *done = static_cast<size_t>(p - data);
+  return TableUpdate(0, folded, sizeof folded);
+}
 #endif
 
 }  // namespace
@@ -172,7 +297,17 @@ const uint32_t* Crc32Table() { return kTables.slice[0]; }
 uint32_t Crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
   uint32_t reg = ~crc;
 #ifdef PARVANE_CRC_CLMUL
-  if (size >= 64 && HasClmul()) {
+  if (size >= 512 && HasWidestClmul()) {
+    size_t done = 0;
+    reg = WidestClmulUpdate(reg, data, size, &done);
+    data += done;
+    size -= done;
+  } else if (size >= 256 && HasWideClmul()) {
+    size_t done = 0;
+    reg = WideClmulUpdate(reg, data, size, &done);
+    data += done;
+    size -= done;
+  } else if (size >= 64 && HasClmul()) {
     size_t done = 0;
     reg = ClmulUpdate(reg, data, size, &done);
     data += done;

@@ -17,16 +17,21 @@
 // bits or zeros.
 //
 // Two decoding paths share the state:
-//  - the fast loop runs while at least 8 input bytes remain in the span, the output has
-//    not reached the next flush point and the abort flag is clear; it refills the bit
+//  - the fast loop runs while at least 8 input bytes remain in the span and the output
+//    has not reached the next flush point (it reads the abort flag when it starts and
+//    when it stops, so a set flag stops it within 32 KiB of output); it refills the bit
 //    buffer to 56+ bits once per symbol (one 8-byte load, or up to 7 decrypted bytes),
 //    which covers the longest literal/length code with its extra bits plus the longest
-//    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or three literals
-//    (3 x 15), and looks up the next symbol before a match is copied. Its match copies
-//    move 8, 16 or 32 bytes at a time and may overshoot the match's end (into kSlack);
-//  - the careful path reads one byte at a time, only when the code being decoded needs
-//    it (a table slot tells how many bits it takes), asks for the next span when the
-//    current one is used up, and copies matches byte by byte, exactly.
+//    distance code with its extra bits (15 + 5 + 15 + 13 = 48), or four literals of
+//    first-level codes (4 x 10), and looks up the next symbol before a match is copied.
+//    Its match copies move 8, 16 or 32 bytes at a time and may overshoot the match's end
+//    (into kSlack). Plain input on x86 processors with BMI2 runs a copy of the loop
+//    compiled for those instructions;
+//  - the careful path (block headers, code lengths, and symbols near the span's end)
+//    loads a word at a time while 8 input bytes remain in the span, and otherwise reads
+//    one byte at a time, only when the code being decoded needs it (a table slot tells
+//    how many bits it takes); it asks for the next span when the current one is used
+//    up, and copies matches byte by byte, exactly.
 // Invariants: kHistory <= flush_start <= pos < flush_start + 32768 between symbols
 // (pos may reach flush_start + 32768 + 257 inside a symbol, until the flush that follows
 // it); bit_count <= 63; in <= end.
@@ -48,10 +53,10 @@ namespace {
 
 constexpr size_t kWindow = kInflateWindowSize;  // history a match may reach; flush size
 constexpr size_t kHistory = kWindow;
-constexpr size_t kArea = 2 * kWindow;           // output area: two flushes per move
+constexpr size_t kArea = 4 * kWindow;           // output area: four flushes per move
 constexpr size_t kMaxMatch = 258;
-// Bytes a fast match copy may write behind the match's end (a first 32-byte step, then
-// 16-byte or 8-byte steps).
+// Bytes a fast match copy may write behind the match's end (its steps are 32 bytes at
+// most).
 constexpr size_t kCopyOvershoot = 32;
 constexpr size_t kSlack = kMaxMatch + kCopyOvershoot + 16;
 constexpr size_t kBufferSize = kHistory + kArea + kSlack;
@@ -99,11 +104,14 @@ inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
   const uint8_t* src = dst - dist;
   uint8_t* const stop = dst + len;
   if (dist >= 32) {
-    // Most matches: the first 32 bytes in one go (both halves read before either is
-    // written, so a match of up to 32 bytes takes no decision on its length), then
-    // 16-byte steps, each reading bytes at least 32 behind what it writes.
-    Copy32(dst, src);
-    for (dst += 32, src += 32; dst < stop; dst += 16, src += 16) Copy16(dst, src);
+    // Most matches: 32 bytes in one go (both halves read before either is written, so a
+    // match of up to 32 bytes takes no decision on its length), and so on, each step
+    // reading bytes at least 32 behind what it writes.
+    do {
+      Copy32(dst, src);
+      dst += 32;
+      src += 32;
+    } while (dst < stop);
   } else if (dist >= 16) {
     // Every 16-byte step reads bytes at least 16 behind what it writes: all final.
     do {
@@ -121,15 +129,17 @@ inline void FastCopy(uint8_t* dst, size_t dist, size_t len) {
     Bytes16 v = Bytes16{} + src[0];
     do {
       std::memcpy(dst, &v, 16);
-      dst += 16;
+      std::memcpy(dst + 16, &v, 16);
+      dst += 32;
     } while (dst < stop);
   } else {
     // Period dist < 8: the first 8 bytes, byte by byte, hold the pattern; from then on
     // the same 8 bytes repeat every `step` bytes, the largest multiple of dist up to 8.
+    static constexpr uint8_t kStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};  // 8 - 8 % dist
     for (size_t i = 0; i < 8; ++i) dst[i] = src[i];
     uint64_t v;
     std::memcpy(&v, dst, 8);
-    const size_t step = 8 - 8 % dist;
+    const size_t step = kStep[dist];
     for (dst += step; dst < stop; dst += step) std::memcpy(dst, &v, 8);
   }
 }
@@ -146,8 +156,8 @@ struct InflateState {
   uint32_t fixed_dist[kFixedDistCapacity];
   uint8_t lengths[kLitLenSymbols + kDistSymbols];
   bool fixed_built;          // fixed tables are built and kept for the worker run
-  unsigned fixed_lit_len_root;  // 7 once built
-  unsigned fixed_dist_root;    // 5 once built
+  unsigned fixed_lit_len_root;  // kLitLenRoot once built
+  unsigned fixed_dist_root;     // kDistRoot once built
 
   // Per entry.
   const uint8_t* in;         // next unread input byte
@@ -199,7 +209,19 @@ struct InflateState {
     return InflateStatus::kOk;
   }
 
+  // Fills the bit buffer to 56+ bits with one load when a word of plain input is left in
+  // the span (block headers and code lengths then need no byte-by-byte reads). The bits
+  // above bit_count become the low bits of the byte at `in`, as after a fast refill.
+  bool WordRefill() {
+    if (keys != nullptr || static_cast<size_t>(end - in) < kFastInput) return false;
+    bit_buf |= Load64Le(in) << bit_count;
+    in += (63 - bit_count) >> 3;
+    bit_count |= 56;
+    return true;
+  }
+
   InflateStatus NeedBits(unsigned n) {
+    if (bit_count < n && WordRefill() && Aborted()) return InflateStatus::kInputAborted;
     while (bit_count < n) {
       InflateStatus s = PullByte();
       if (s != InflateStatus::kOk) return s;
@@ -219,6 +241,7 @@ struct InflateState {
   // *value its value plus the extra bits (the length or distance).
   InflateStatus DecodeCareful(const uint32_t* table, unsigned root, uint32_t* entry,
                               unsigned* value) {
+    if (bit_count < 32 && WordRefill() && Aborted()) return InflateStatus::kInputAborted;
     uint32_t e;
     for (;;) {
       e = table[bit_buf & Mask(root)];
@@ -288,8 +311,7 @@ struct InflateState {
   }
 
   template <bool kDecrypt>
-  int FastLoop(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
-               unsigned dist_root);
+  __attribute__((always_inline)) inline int FastLoop(const uint32_t* lit_table, const uint32_t* dist_table);
   InflateStatus DecodeCodes(const uint32_t* lit_table, unsigned lit_root, const uint32_t* dist_table,
                             unsigned dist_root);
   InflateStatus StoredBlock();
@@ -305,8 +327,7 @@ constexpr int kFastLeft = -1;  // the fast loop stopped: continue on the careful
 // Decodes symbols while enough input remains and the output has not reached the next
 // flush point. Returns kFastLeft or an InflateStatus value (kOk meaning end of block).
 template <bool kDecrypt>
-int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
-                           const uint32_t* dist_table, unsigned dist_root) {
+inline int InflateState::FastLoop(const uint32_t* lit_table, const uint32_t* dist_table) {
   const uint8_t* p = in;
   const uint8_t* const limit = end;
   uint64_t buf = bit_buf;
@@ -317,13 +338,22 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
   // copy's overshoot: kSlack keeps that inside the buffer.
   uint8_t* const out_stop = base + flush_start + kWindow;
   const uint8_t* const first = base + origin;  // matches may not reach before this
-  const uint64_t lit_mask = Mask(lit_root);
-  const uint64_t dist_mask = Mask(dist_root);
+  // Every table of literal/length and distance codes has the same first-level width,
+  // so the masks and the link shifts are constants.
+  constexpr unsigned lit_root = kLitLenRoot;
+  constexpr unsigned dist_root = kDistRoot;
+  constexpr uint64_t lit_mask = (uint64_t{1} << lit_root) - 1;
+  constexpr uint64_t dist_mask = (uint64_t{1} << dist_root) - 1;
   // Locals: the compiler must assume every output store may change the members.
   std::atomic<int>* const abort_flag = abort;
   ZipCrypto* const cipher = keys;
   int result = kFastLeft;
 
+  // What a symbol's entry takes from the bit count. Plain input subtracts the whole
+  // entry: only the count's low byte is kept exact (the entry's low byte is the bits it
+  // consumes, and the count never drops below them), the borrows into the upper bits
+  // are never looked at; that saves isolating the low byte on every symbol.
+  auto Used = [](uint32_t entry) -> unsigned { return kDecrypt ? EntryBits(entry) : entry; };
   // Refills to 56+ bits; needs kFastInput bytes left.
   auto refill = [&] {
     if (kDecrypt) {
@@ -332,18 +362,18 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
         count += 8;
       }
     } else {
-      buf |= Load64Le(p) << count;
-      p += (63 - count) >> 3;
+      const unsigned valid = count & 63;
+      buf |= Load64Le(p) << valid;
+      p += (63 - valid) >> 3;
       count |= 56;
     }
   };
-  // Whether another symbol may start: the refill after it has its input, the output is
-  // short of the flush point, and nobody asked to stop.
-  auto go_on = [&] {
-    return static_cast<size_t>(limit - p) >= kFastInput && out < out_stop &&
-           abort_flag->load(std::memory_order_relaxed) == 0;
-  };
-  bool more = go_on();
+  // Whether another symbol may start: the refill after it has its input and the output
+  // is short of the flush point.
+  // The abort flag is read here and when the loop ends: a run lasts at most until the
+  // next flush point, 32768 bytes of output away.
+  auto go_on = [&] { return static_cast<size_t>(limit - p) >= kFastInput && out < out_stop; };
+  bool more = go_on() && abort_flag->load(std::memory_order_relaxed) == 0;
   if (more) refill();
 
   // Each round starts refilled (56+ bits) with e, the literal/length entry of the next
@@ -354,23 +384,31 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
   uint32_t e = more ? lit_table[buf & lit_mask] : 0;
   while (more) {
     if (e & kLiteral) {
-      // Up to two more literals fit in the bits of this refill (3 x 15 <= 56), and
-      // 56 - 45 bits still index the next lookup. The output may pass out_stop by two
+      // A literal found at the first level has a code of at most lit_root bits: up to
+      // three more fit in the bits of this refill, and the bits left after four still
+      // index the next lookup (checked below). The output may pass out_stop by three
       // bytes, well inside kSlack.
+      static_assert(5 * kLitLenRoot <= 56, "four literals and a lookup per refill");
       buf >>= EntryBits(e);
-      count -= EntryBits(e);
+      count -= Used(e);
       *out++ = static_cast<uint8_t>(e >> 16);
       e = lit_table[buf & lit_mask];
       if (e & kLiteral) {
         buf >>= EntryBits(e);
-        count -= EntryBits(e);
+        count -= Used(e);
         *out++ = static_cast<uint8_t>(e >> 16);
         e = lit_table[buf & lit_mask];
         if (e & kLiteral) {
           buf >>= EntryBits(e);
-          count -= EntryBits(e);
+          count -= Used(e);
           *out++ = static_cast<uint8_t>(e >> 16);
           e = lit_table[buf & lit_mask];
+          if (e & kLiteral) {
+            buf >>= EntryBits(e);
+            count -= Used(e);
+            *out++ = static_cast<uint8_t>(e >> 16);
+            e = lit_table[buf & lit_mask];
+          }
         }
       }
       if (!go_on()) break;
@@ -384,7 +422,7 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
         e = lit_table[(e >> 16) + (buf & Mask(EntryWidth(e)))];
         if (e & kLiteral) {
           buf >>= EntryBits(e);
-          count -= EntryBits(e);
+          count -= Used(e);
           *out++ = static_cast<uint8_t>(e >> 16);
           if (!go_on()) break;
           refill();
@@ -394,14 +432,14 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
       }
       if (e & (kEnd | kInvalid)) {
         buf >>= EntryBits(e);
-        count -= EntryBits(e);
+        count -= Used(e);
         result = static_cast<int>((e & kInvalid) ? InflateStatus::kBadData : InflateStatus::kOk);
         break;
       }
     }
     uint64_t saved = buf;
     buf >>= EntryBits(e);
-    count -= EntryBits(e);
+    count -= Used(e);
     size_t len = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
 
     e = dist_table[buf & dist_mask];
@@ -418,7 +456,7 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
     }
     saved = buf;
     buf >>= EntryBits(e);
-    count -= EntryBits(e);
+    count -= Used(e);
     size_t dist = (e >> 16) + static_cast<size_t>((saved & Mask(EntryBits(e))) >> EntryCodeLength(e));
     if (dist > static_cast<size_t>(out - first)) {
       result = static_cast<int>(InflateStatus::kBadData);
@@ -439,18 +477,66 @@ int InflateState::FastLoop(const uint32_t* lit_table, unsigned lit_root,
     result = static_cast<int>(InflateStatus::kInputAborted);
   in = p;
   bit_buf = buf;
-  bit_count = count;
+  bit_count = count & 63;
   pos = static_cast<size_t>(out - base);
   return result;
 }
 
+namespace {
+
+// The fast loop compiled three ways. Plain input on x86 processors with BMI2 (asked once
+// at run time) gets a copy whose variable shifts and bit masks are single instructions.
+__attribute__((noinline)) int FastLoopPlain(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
+  return st.FastLoop<false>(lit_table, dist_table);
+}
+
+__attribute__((noinline)) int FastLoopDecrypt(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
+  return st.FastLoop<true>(lit_table, dist_table);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define PARVANE_INFLATE_BMI2 1
+#if defined(__i386__)
+#define PARVANE_INFLATE_BMI2_ATTR __attribute__((noinline, target("bmi,bmi2"), force_align_arg_pointer))
+#else
+#define PARVANE_INFLATE_BMI2_ATTR __attribute__((noinline, target("bmi,bmi2")))
+#endif
+PARVANE_INFLATE_BMI2_ATTR int FastLoopBmi2(InflateState& st, const uint32_t* lit_table,
+                                           const uint32_t* dist_table) {
+  return st.FastLoop<false>(lit_table, dist_table);
+}
+
+bool HasBmi2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+}
+#endif
+
+std::atomic<bool> use_portable_loop{false};
+
+int RunFastLoop(InflateState& st, const uint32_t* lit_table, const uint32_t* dist_table) {
+  if (st.keys != nullptr) return FastLoopDecrypt(st, lit_table, dist_table);
+#ifdef PARVANE_INFLATE_BMI2
+  if (!use_portable_loop.load(std::memory_order_relaxed) && HasBmi2())
+    return FastLoopBmi2(st, lit_table, dist_table);
+#endif
+  return FastLoopPlain(st, lit_table, dist_table);
+}
+
+}  // namespace
+
+void InflateUsePortableLoop(bool on) { use_portable_loop.store(on); }
+
 InflateStatus InflateState::DecodeCodes(const uint32_t* lit_table, unsigned lit_root,
                                         const uint32_t* dist_table, unsigned dist_root) {
+  assert(lit_root == kLitLenRoot && dist_root == kDistRoot);  // the fast loop's constants
   for (;;) {
     InflateStatus s;
     if (static_cast<size_t>(end - in) >= kFastInput && pos - flush_start < kWindow) {
-      int r = keys != nullptr ? FastLoop<true>(lit_table, lit_root, dist_table, dist_root)
-                              : FastLoop<false>(lit_table, lit_root, dist_table, dist_root);
+      int r = RunFastLoop(*this, lit_table, dist_table);
       if (r != kFastLeft) return static_cast<InflateStatus>(r);
       if ((s = FlushIfFull()) != InflateStatus::kOk) return s;
       if (static_cast<size_t>(end - in) >= kFastInput) continue;
@@ -516,12 +602,12 @@ InflateStatus InflateState::FixedBlock() {
     for (unsigned i = 144; i < 256; ++i) l[i] = 9;
     for (unsigned i = 256; i < 280; ++i) l[i] = 7;
     for (unsigned i = 280; i < 288; ++i) l[i] = 8;
-    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kFixedLitLenRoot, false, fixed_lit_len,
+    BuildResult r = BuildTable(l, 288, Alphabet::kLitLen, kLitLenRoot, false, fixed_lit_len,
                                kFixedLitLenCapacity, &fixed_lit_len_root);
     INFLATE_REQUIRE(r == BuildResult::kOk, InflateStatus::kNoMemory);
     for (unsigned i = 0; i < 30; ++i) l[i] = 5;
     // 30 codes of 5 bits leave two codes unused: incomplete by nature, accepted.
-    r = BuildTable(l, 30, Alphabet::kDist, kFixedDistRoot, true, fixed_dist, kFixedDistCapacity,
+    r = BuildTable(l, 30, Alphabet::kDist, kDistRoot, true, fixed_dist, kFixedDistCapacity,
                    &fixed_dist_root);
     INFLATE_REQUIRE(r == BuildResult::kIncomplete, InflateStatus::kNoMemory);
     fixed_built = true;
@@ -571,7 +657,16 @@ InflateStatus InflateState::DynamicBlock() {
   while (i < total) {
     uint32_t e;
     unsigned symbol;
-    if ((s = DecodeCareful(code_len, code_len_root, &e, &symbol)) != InflateStatus::kOk) return s;
+    if (bit_count < 14 && WordRefill() && Aborted()) return InflateStatus::kInputAborted;
+    if (bit_count >= 14) {
+      // The code-length code is complete (every slot holds a code) and at most 7 bits
+      // long: one lookup, and a repeat's extra bits are in the buffer as well.
+      e = code_len[bit_buf & Mask(code_len_root)];
+      symbol = EntryValue(e);
+      TakeBits(EntryBits(e));
+    } else if ((s = DecodeCareful(code_len, code_len_root, &e, &symbol)) != InflateStatus::kOk) {
+      return s;
+    }
     if (symbol < 16) {
       previous = static_cast<uint8_t>(symbol);
       lengths[i++] = previous;

@@ -10,7 +10,8 @@
 // resetting it per entry is the caller's business, as is the progress display.
 //
 // What it deliberately does not do: it never copies the input, never reads outside the
-// spans it is given (it reads a byte only when the code being decoded needs it), never
+// spans it is given (it loads words only inside a span, and asks for the next span only
+// when the code being decoded needs another byte), never
 // writes outside its own buffer, never allocates while decoding, and never reads past the
 // entry's last code into whatever follows it. It shows no messages: the status says
 // what happened and the caller reports it.
@@ -64,6 +65,10 @@ struct InflateIo {
   // (already reported to the user); the decoder stops with kWriteFailed.
   bool (*flush)(void* context, const uint8_t* data, size_t count) = nullptr;
 };
+
+// Makes every decoder use its portable fast loop even where the processor has the
+// instructions of a faster one (off by default; tests run both loops on one machine).
+void InflateUsePortableLoop(bool on);
 
 struct InflateState;  // window and code tables, one heap block
 

@@ -5,6 +5,7 @@
 #include "extractor/core/InflateTables.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace sfx {
 namespace inflate_tables {
@@ -23,7 +24,7 @@ constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,     9,     
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-uint32_t Make(unsigned value, uint32_t flags) { return (static_cast<uint32_t>(value) << 16) | flags; }
+constexpr uint32_t Make(unsigned value, uint32_t flags) { return (static_cast<uint32_t>(value) << 16) | flags; }
 
 // The entry of a symbol, without its lengths, and its number of extra bits.
 struct SymbolInfo {
@@ -31,7 +32,7 @@ struct SymbolInfo {
   unsigned extra;
 };
 
-SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
+constexpr SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
   switch (alphabet) {
     case Alphabet::kLitLen:
       if (symbol < 256) return {Make(symbol, kLiteral), 0};
@@ -47,13 +48,43 @@ SymbolInfo Symbol(Alphabet alphabet, unsigned symbol) {
   return {Make(symbol, kInvalid), 0};
 }
 
-unsigned Reverse(unsigned code, unsigned length) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
+// Every symbol's entry with its extra bits in the low byte, worked out at compile time:
+// a dynamic block builds two tables, and the binary kinds of data have many small blocks.
+struct SymbolEntries {
+  uint32_t lit_len[kLitLenSymbols];
+  uint32_t dist[kDistSymbols];
+  uint32_t code_len[kCodeLenSymbols];
+  uint8_t reverse[256];  // each byte with its bits in reverse order
+};
+
+constexpr SymbolEntries MakeSymbolEntries() {
+  SymbolEntries t{};
+  for (unsigned s = 0; s < kLitLenSymbols; ++s) {
+    SymbolInfo i = Symbol(Alphabet::kLitLen, s);
+    t.lit_len[s] = i.entry | i.extra;
   }
-  return r;
+  for (unsigned s = 0; s < kDistSymbols; ++s) {
+    SymbolInfo i = Symbol(Alphabet::kDist, s);
+    t.dist[s] = i.entry | i.extra;
+  }
+  for (unsigned s = 0; s < kCodeLenSymbols; ++s) t.code_len[s] = Symbol(Alphabet::kCodeLen, s).entry;
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
+    t.reverse[b] = static_cast<uint8_t>(r);
+  }
+  return t;
+}
+
+constexpr SymbolEntries kSymbols = MakeSymbolEntries();
+static_assert(kSymbols.lit_len[285] == ((258u << 16) | 0), "length code 285 is 258 without extra bits");
+static_assert(kSymbols.dist[29] == ((24577u << 16) | 13), "distance code 29");
+static_assert(kSymbols.reverse[1] == 0x80 && kSymbols.reverse[0x0F] == 0xF0, "byte reversal");
+
+// The code's `length` low bits in reverse order (length 1..15).
+inline unsigned Reverse(unsigned code, unsigned length) {
+  unsigned r = (static_cast<unsigned>(kSymbols.reverse[code & 0xFF]) << 8) | kSymbols.reverse[(code >> 8) & 0xFF];
+  return r >> (16 - length);
 }
 
 }  // namespace
@@ -61,7 +92,10 @@ unsigned Reverse(unsigned code, unsigned length) {
 BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
                        unsigned max_root, bool allow_incomplete, uint32_t* table,
                        unsigned capacity, unsigned* root) {
-  assert(count <= kLitLenSymbols && max_root <= kLitLenRoot);
+  assert(max_root <= kLitLenRoot);
+  assert(count <= (alphabet == Alphabet::kLitLen ? kLitLenSymbols
+                   : alphabet == Alphabet::kDist ? kDistSymbols
+                                                 : kCodeLenSymbols));
   unsigned length_count[kMaxCodeLength + 1] = {};
   for (unsigned s = 0; s < count; ++s) ++length_count[lengths[s]];
   length_count[0] = 0;
@@ -69,10 +103,13 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   unsigned max_length = 0;
   for (unsigned len = 1; len <= kMaxCodeLength; ++len)
     if (length_count[len] != 0) max_length = len;
+  const unsigned r = max_root;
+  const unsigned root_size = 1u << r;
+  if (capacity < root_size) return BuildResult::kNoRoom;
   if (max_length == 0) {
-    if (capacity < 1) return BuildResult::kNoRoom;
-    table[0] = kInvalid;  // length 0: every lookup is invalid without reading a bit
-    *root = 0;
+    // Length 0: every lookup is invalid without reading a bit.
+    for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid;
+    *root = r;
     return BuildResult::kEmpty;
   }
 
@@ -85,64 +122,78 @@ BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
   bool complete = left == 0;
   if (!complete && !allow_incomplete) return BuildResult::kIncomplete;
 
-  unsigned r = max_length < max_root ? max_length : max_root;
-  unsigned root_size = 1u << r;
-  if (capacity < root_size) return BuildResult::kNoRoom;
+  // The symbols in canonical order: by code length, then by symbol.
+  unsigned offset[kMaxCodeLength + 2];
+  offset[1] = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len) offset[len + 1] = offset[len] + length_count[len];
+  uint16_t sorted[kLitLenSymbols];
+  for (unsigned s = 0; s < count; ++s)
+    if (lengths[s] != 0) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
 
-  // First canonical code of each length.
-  unsigned next_code[kMaxCodeLength + 2] = {};
-  unsigned code = 0;
-  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-    code = (code + length_count[len - 1]) << 1;
-    next_code[len] = code;
+  const uint32_t* symbols = alphabet == Alphabet::kLitLen ? kSymbols.lit_len
+                            : alphabet == Alphabet::kDist ? kSymbols.dist
+                                                          : kSymbols.code_len;
+  // The first level grows by doubling: while it is `size` slots wide, a code of that
+  // many bits has exactly one slot (its reversed code), and doubling the width copies
+  // every entry into the new upper half, which is where a shorter code's slots repeat.
+  // Unused slots are invalid; reading them takes as many real bits as tell them apart
+  // from every code (the root, or the longest code when that is shorter). A complete
+  // code leaves none (every root prefix is a code or begins longer codes, and every
+  // second-level table is as wide as its longest code).
+  table[0] = kInvalid | (max_length < r ? max_length : r);
+  unsigned size = 1;
+  unsigned code = 0;  // the next canonical code, of the current length
+  unsigned next = 0;  // index into sorted
+  const unsigned short_max = max_length < r ? max_length : r;
+  for (unsigned len = 1; len <= short_max; ++len) {
+    std::memcpy(table + size, table, size * sizeof(uint32_t));
+    size <<= 1;
+    code <<= 1;
+    const uint32_t lengths_field = (len << 8) | len;
+    for (unsigned n = length_count[len]; n > 0; --n, ++code)
+      table[Reverse(code, len)] = symbols[sorted[next++]] + lengths_field;
   }
+  for (; size < root_size; size <<= 1) std::memcpy(table + size, table, size * sizeof(uint32_t));
 
-  // Pass 1: each symbol's reversed code, and the longest code under each root prefix.
-  uint16_t reversed[kLitLenSymbols];
-  uint8_t group_length[1u << kLitLenRoot] = {};
-  for (unsigned s = 0; s < count; ++s) {
-    unsigned len = lengths[s];
-    if (len == 0) continue;
-    reversed[s] = static_cast<uint16_t>(Reverse(next_code[len]++, len));
-    if (len > r) {
-      unsigned prefix = reversed[s] & (root_size - 1);
-      if (group_length[prefix] < len) group_length[prefix] = static_cast<uint8_t>(len);
-    }
-  }
-
-  // Unused first-level slots are invalid; reading them takes r real bits.
-  for (unsigned i = 0; i < root_size; ++i) table[i] = kInvalid | r;
-
-  // Second-level tables, one per prefix that has long codes, laid out after the root.
-  unsigned used = root_size;
+  // Codes longer than the root go through a second-level table per root prefix, as wide
+  // as the longest code under that prefix needs, laid out after the root. The codes
+  // come in canonical order, so a prefix's longest code is the last one seen.
   if (max_length > r) {
+    uint16_t reversed[kLitLenSymbols];
+    uint8_t group_length[1u << kLitLenRoot];
+    std::memset(group_length, 0, root_size);
+    const unsigned first_long = next;
+    unsigned long_code = code;
+    for (unsigned len = r + 1; len <= max_length; ++len) {
+      long_code <<= 1;
+      for (unsigned n = length_count[len]; n > 0; --n, ++long_code, ++next) {
+        unsigned rev = Reverse(long_code, len);
+        reversed[next] = static_cast<uint16_t>(rev);
+        group_length[rev & (root_size - 1)] = static_cast<uint8_t>(len);
+      }
+    }
+    unsigned used = root_size;
     for (unsigned prefix = 0; prefix < root_size; ++prefix) {
       if (group_length[prefix] == 0) continue;
       unsigned width = group_length[prefix] - r;
-      unsigned size = 1u << width;
-      if (capacity - used < size) return BuildResult::kNoRoom;
-      for (unsigned i = 0; i < size; ++i) table[used + i] = kInvalid | width;
+      unsigned sub_size = 1u << width;
+      if (capacity - used < sub_size) return BuildResult::kNoRoom;
+      if (!complete)
+        for (unsigned i = 0; i < sub_size; ++i) table[used + i] = kInvalid | width;
       table[prefix] = Make(used, kLink) | (width << 8) | r;
-      used += size;
+      used += sub_size;
     }
-  }
-
-  // Pass 2: fill every slot that begins with a code.
-  for (unsigned s = 0; s < count; ++s) {
-    unsigned len = lengths[s];
-    if (len == 0) continue;
-    SymbolInfo info = Symbol(alphabet, s);
-    unsigned rev = reversed[s];
-    if (len <= r) {
-      uint32_t entry = info.entry | (len << 8) | (len + info.extra);
-      for (unsigned i = rev; i < root_size; i += 1u << len) table[i] = entry;
-    } else {
-      uint32_t link = table[rev & (root_size - 1)];
+    for (unsigned k = first_long; k < next; ++k) {
+      const unsigned len = lengths[sorted[k]];
+      const unsigned rev = reversed[k];
+      const uint32_t link = table[rev & (root_size - 1)];
       uint32_t* sub = table + EntryValue(link);
-      unsigned size = 1u << EntryWidth(link);
-      unsigned sub_length = len - r;
-      uint32_t entry = info.entry | (sub_length << 8) | (sub_length + info.extra);
-      for (unsigned i = rev >> r; i < size; i += 1u << sub_length) sub[i] = entry;
+      const unsigned sub_size = 1u << EntryWidth(link);
+      const unsigned sub_length = len - r;
+      // The symbol's flags and value, plus its extra bits in the low byte: adding the
+      // code's length there gives the bits to consume.
+      const uint32_t entry = symbols[sorted[k]] + ((sub_length << 8) | sub_length);
+      for (unsigned i = rev >> r; i < sub_size; i += 1u << sub_length) sub[i] = entry;
     }
   }
   *root = r;

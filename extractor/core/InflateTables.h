@@ -9,8 +9,9 @@
 //
 // One entry is a 32-bit word:
 //   bits 0..7    bits to consume at this level: the code's length here plus the extra
-//                bits that follow it (a link: root; an unused slot: the width of its
-//                level, so a decoder only reports it on real bits)
+//                bits that follow it (a link: root; an unused slot: the bits that set
+//                it apart from every code, at most the width of its level, so a decoder
+//                only reports it on real bits)
 //   bits 8..11   the code's length at this level (the extra bits start behind it), or
 //                a link's table width
 //   bit 12       link to a second-level table
@@ -64,20 +65,22 @@ constexpr unsigned IncompleteCapacity(unsigned n, unsigned root, unsigned max_le
   return (1u << root) + Min(n, 1u << root) * (1u << (max_length - root));
 }
 
-constexpr unsigned kLitLenRoot = 9;
-constexpr unsigned kDistRoot = 6;
+// First-level widths. Every literal/length table (fixed codes too) is kLitLenRoot bits
+// wide and every distance table kDistRoot bits, even when the longest code is shorter
+// (its slots then repeat), so the fast loop works with constant masks. 10 bits cover
+// nearly every literal of ordinary data in one lookup; longer codes take a link.
+constexpr unsigned kLitLenRoot = 10;
+constexpr unsigned kDistRoot = 8;
 constexpr unsigned kCodeLenRoot = 7;
-constexpr unsigned kFixedLitLenRoot = 7;
-constexpr unsigned kFixedDistRoot = 5;
+static_assert(kLitLenRoot >= 9 && kDistRoot >= 5, "fixed codes need no second level");
 
 constexpr unsigned kLitLenCapacity = CompleteCapacity(kLitLenSymbols, kLitLenRoot, kMaxCodeLength);
 constexpr unsigned kDistCapacity = IncompleteCapacity(kDistSymbols, kDistRoot, kMaxCodeLength);
 constexpr unsigned kCodeLenCapacity = 1u << kCodeLenRoot;  // code-length codes are <= 7 bits
-constexpr unsigned kFixedLitLenCapacity = CompleteCapacity(kLitLenSymbols, kFixedLitLenRoot, 9);
-constexpr unsigned kFixedDistCapacity = 1u << kFixedDistRoot;
-static_assert(kLitLenCapacity == 512 + 2634, "literal/length worst case");
-static_assert(kDistCapacity == 64 + 32 * 512, "distance worst case");
-static_assert(kFixedLitLenCapacity == 128 + 384, "fixed literal/length worst case");
+constexpr unsigned kFixedLitLenCapacity = 1u << kLitLenRoot;  // fixed codes are <= 9 bits
+constexpr unsigned kFixedDistCapacity = 1u << kDistRoot;
+static_assert(kLitLenCapacity == 1024 + 1536, "literal/length worst case");
+static_assert(kDistCapacity == 256 + 32 * 128, "distance worst case");
 // Link offsets and base values must fit the 15-bit value field.
 static_assert(kDistCapacity < 0x8000 && kLitLenCapacity < 0x8000, "offsets fit an entry");
 
@@ -92,11 +95,12 @@ enum class BuildResult {
   kNoRoom,          // the table capacity was too small (cannot happen with the constants)
 };
 
-// Builds the table for lengths[0..count). max_root is the first-level width, lowered to
-// the longest code when that is shorter; the width used is returned in *root. With
-// allow_incomplete the unused slots of an incomplete code become invalid entries. An
-// empty code is reported as kEmpty and leaves a one-entry table of invalid codes with
-// root 0 (usable when an empty distance code is allowed).
+// Builds the table for lengths[0..count). max_root is the first-level width (also when
+// the longest code is shorter: its entries then fill several slots each); it is returned
+// in *root. With allow_incomplete the unused slots of an incomplete code become invalid
+// entries that consume as many bits as the longest code (or the root, when the longest
+// code is longer). An empty code is reported as kEmpty and leaves a table of invalid
+// entries that consume no bit (usable when an empty distance code is allowed).
 BuildResult BuildTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
                        unsigned max_root, bool allow_incomplete, uint32_t* table,
                        unsigned capacity, unsigned* root);

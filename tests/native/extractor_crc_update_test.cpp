@@ -43,6 +43,15 @@ TEST(Crc32, MatchesZlibAtEveryLengthAndAlignment) {
         ASSERT_EQ(way.update(start, p, len), crc32(start, p, static_cast<uInt>(len)))
             << "offset " << offset << " length " << len;
       }
+      // Runs of 256 and 512 bytes and more go 128 or 256 bytes a round where the
+      // processor allows.
+      for (size_t len : {383u, 384u, 385u, 399u, 400u, 511u, 512u, 513u, 767u, 768u, 769u, 1023u, 1151u,
+                         1279u, 1280u, 1535u, 1536u, 2047u}) {
+        const uint8_t* p = data.data() + offset;
+        const uint32_t start = static_cast<uint32_t>(rng());
+        ASSERT_EQ(way.update(start, p, len), crc32(start, p, static_cast<uInt>(len)))
+            << "offset " << offset << " length " << len;
+      }
       const uint8_t* p = data.data() + offset;
       EXPECT_EQ(way.update(0, p, 4096), crc32(0, p, 4096));
     }

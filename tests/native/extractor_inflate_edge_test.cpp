@@ -372,7 +372,11 @@ TEST_F(InflateEdge, LiteralOnlyBlockWithoutDistanceCodes) {
 }
 
 // Incomplete distance sets are accepted (a single one-bit code among them); the codes
-// they leave unused, and the codes 30 and 31, are invalid data when they occur.
+// they leave unused, and the codes 30 and 31, are invalid data when they occur. Each
+// case is decoded three ways: as it is (the careful path), cut right behind the distance
+// code (an unused slot is known from the code's own bits, not from a table's full
+// width, so the cut stream is invalid data, not input that ran out), and between 40
+// literals and 64 more, so that the fast loop meets the distance code.
 TEST_F(InflateEdge, DistanceCodes) {
   std::vector<uint8_t> all32(32, 5);  // complete, including codes 30 and 31
   std::vector<uint8_t> single{1};
@@ -400,15 +404,30 @@ TEST_F(InflateEdge, DistanceCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BitWriter w;
-    std::vector<uint32_t> lc;
-    WriteDynamicHeader(w, true, SmallLitLen(), c.dist, &lc, nullptr);
-    w.Code(lc['A'], 2).Code(lc['B'], 2).Code(lc[257], 2).Code(c.code, c.bits);
-    w.Code(lc[256], 2);
-    Result r = Decode(w.Data());
-    EXPECT_EQ(r.status, c.status);
-    if (c.output != nullptr) {
-      EXPECT_EQ(r.output, Str(c.output));
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(way == 0 ? "as it is" : way == 1 ? "cut behind the distance" : "among literals");
+      if (way == 1 && c.status == InflateStatus::kOk) continue;
+      const size_t before = way == 2 ? 40 : 0;
+      const size_t after = way == 2 ? 64 : 0;
+      BitWriter w;
+      std::vector<uint32_t> lc;
+      WriteDynamicHeader(w, true, SmallLitLen(), c.dist, &lc, nullptr);
+      for (size_t i = 0; i < before; ++i) w.Code(lc['A'], 2);
+      w.Code(lc['A'], 2).Code(lc['B'], 2).Code(lc[257], 2).Code(c.code, c.bits);
+      if (way != 1) {
+        for (size_t i = 0; i < after; ++i) w.Code(lc['B'], 2);
+        w.Code(lc[256], 2);
+      }
+      Result r = Decode(w.Data());
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.abortFlag, 0);
+      if (c.output != nullptr) {
+        Bytes expected(before, 'A');
+        Bytes middle = Str(c.output);
+        expected.insert(expected.end(), middle.begin(), middle.end());
+        expected.insert(expected.end(), after, 'B');
+        EXPECT_EQ(r.output, expected);
+      }
     }
   }
 }

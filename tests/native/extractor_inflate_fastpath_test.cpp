@@ -71,6 +71,34 @@ void ExpectDecodes(Inflater& inflater, const Bytes& packed, const Bytes& plain, 
   }
 }
 
+// The portable fast loop (what processors without BMI2 run) decodes what the other
+// one does: every kind of data at three levels, and the short-distance copies.
+TEST(InflateFastPath, PortableLoopDecodesTheSame) {
+  struct Portable {
+    Portable() { InflateUsePortableLoop(true); }
+    ~Portable() { InflateUsePortableLoop(false); }
+  } portable;
+  Inflater inflater;
+  ASSERT_TRUE(inflater.Ok());
+  for (DataKind kind : {DataKind::kText, DataKind::kBinary, DataKind::kRepetitive, DataKind::kRandom}) {
+    Bytes data = MakeData(kind, 200000, 3);
+    for (int level : {1, 6, 9}) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " level " + std::to_string(level));
+      ExpectDecodes(inflater, ZlibDeflate(data, level, Z_DEFAULT_STRATEGY), data, false);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  FixedStream s;
+  s.Literals(40);
+  for (unsigned dist = 1; dist <= 40; ++dist)
+    for (unsigned len : {3u, 8u, 9u, 17u, 33u, 258u}) {
+      s.Match(len, dist);
+      s.Literals(3);
+    }
+  Bytes packed = s.Finish();
+  ExpectDecodes(inflater, packed, s.Plain(), false);
+}
+
 // Distances 1..40 (patterns shorter than a word, words that overlap their source, the
 // 16- and 32-byte steps) and a few far ones, with lengths around every step size; 40
 // literals behind the match overwrite whatever a copy wrote past its end.
@@ -98,12 +126,14 @@ TEST(InflateFastPath, MatchCopiesAtEveryShortDistanceAndLength) {
   }
 }
 
-// The output reaches a flush point (32768, 65536: where the history moves down, 98304)
-// exactly or a few bytes before it, then a longest match runs across it.
+// The output reaches a flush point (every one of the first five: the history moves down
+// after some of them, and the last one before the move lets a copy run furthest into
+// the buffer's spare end) exactly or a few bytes before it, then a longest match runs
+// across it.
 TEST(InflateFastPath, MatchesAcrossFlushPointsAndTheHistoryMove) {
   Inflater inflater;
   ASSERT_TRUE(inflater.Ok());
-  for (size_t point : {size_t{32768}, size_t{65536}, size_t{98304}}) {
+  for (size_t point : {size_t{32768}, size_t{65536}, size_t{98304}, size_t{131072}, size_t{163840}}) {
     for (size_t before : {0, 1, 2, 3, 7, 8, 15, 16, 31, 32, 33, 255, 256, 257, 258, 259}) {
       for (unsigned dist : {1u, 5u, 300u, 32768u}) {
         if (dist > point - before) continue;  // would reach before the entry's start
@@ -127,6 +157,30 @@ TEST(InflateFastPath, MatchesAcrossFlushPointsAndTheHistoryMove) {
         ExpectDecodes(inflater, packed, s.Plain(), false);
         if (::testing::Test::HasFatalFailure()) return;
       }
+    }
+  }
+}
+
+// A run of literals crosses a flush point (the fast loop takes up to four literals per
+// refill, so the output may run a few bytes past the point before it stops), the run
+// starting 0..8 bytes before it.
+TEST(InflateFastPath, LiteralRunsAcrossFlushPoints) {
+  Inflater inflater;
+  ASSERT_TRUE(inflater.Ok());
+  for (size_t point : {size_t{32768}, size_t{131072}, size_t{163840}}) {
+    for (size_t before = 0; before <= 8; ++before) {
+      SCOPED_TRACE("flush point " + std::to_string(point) + " - " + std::to_string(before));
+      FixedStream s;
+      s.Literals(300);
+      const size_t target = point - before;
+      while (target - s.Size() >= 258 + 3) s.Match(258, 300);
+      s.Literals(target - s.Size());
+      ASSERT_EQ(s.Size(), target);
+      s.Literals(before + 9);
+      s.Match(20, 7);
+      Bytes packed = s.Finish();
+      ExpectDecodes(inflater, packed, s.Plain(), false);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 }
