@@ -16,6 +16,9 @@
 # peak resident set of the extractor's process (the wine process's maximum RSS, which is the
 # peak working set wine reports) is shown for each. Goal: the same for both.
 #
+# The small and the large files of the speed archive are also timed apart (the same way, in
+# archives of their own), to show where the time goes.
+#
 # Every unpacked tree is compared with unzip's. The corpus is kept in $out/extract-bench and
 # made again only when this script changes.
 #
@@ -81,13 +84,15 @@ corpus("tiny", [("text", 100)], 0, 0, None)
 PY
   for set in speed mem1 mem200 tiny; do
     (cd "$work/$set" && zip -q -r -6 "$work/$set.zip" .)
-    "$out/tools/parvane" sfx create --stub "$out/win64/extractor.exe" --zip "$work/$set.zip" \
-      --out "$work/$set.exe" --title Bench --silent --overwrite --base current >/dev/null
+  done
+  # The speed archive's small and large files apart, to see which of them costs what.
+  for part in small large; do
+    (cd "$work/speed" && zip -q -r -6 "$work/$part.zip" "$part")
   done
   echo "$stamp" >"$work/stamp"
 fi
 # The stub may have changed since the corpus was made: wrap again.
-for set in speed mem1 mem200 tiny; do
+for set in speed small large mem1 mem200 tiny; do
   "$out/tools/parvane" sfx create --stub "$out/win64/extractor.exe" --zip "$work/$set.zip" \
     --out "$work/$set.exe" --title Bench --silent --overwrite --base current >/dev/null
 done
@@ -167,6 +172,14 @@ print("  ratio extractor/unzip   %7.2f     (goal at most 0.6; without wine's sta
 print("  all runs: unzip %s" % " ".join("%.3f" % x for x in native))
 print("            sfx   %s" % " ".join("%.3f" % x for x in sfx))
 print("            start %s" % " ".join("%.3f" % x for x in start))
+for part, what in (("small", "5,000 small files"), ("large", "20 large files")):
+    u, x = [], []
+    for _ in range(reps):
+        u.append(unzip(part)[0])
+        x.append(extractor(part)[0])
+    same(part)
+    u, x = statistics.median(u), statistics.median(x)
+    print("  %-17s unzip %6.3f s  extractor %6.3f s  ratio %5.2f" % (what, u, x, x / u))
 
 print("peak resident set of the extractor's process (100 files each):")
 for name in ("mem1", "mem200"):
@@ -176,7 +189,7 @@ for name in ("mem1", "mem200"):
     mb = os.path.getsize(os.path.join(work, name + ".zip")) / 1e6
     print("  %-7s %7.1f MB zip   %7.1f MiB (runs: %s KiB)" % (name, mb, max(peaks) / 1024,
           " ".join(str(p) for p in peaks)))
-for name in ("speed", "mem1", "mem200", "tiny"):
+for name in ("speed", "small", "large", "mem1", "mem200", "tiny"):
     for side in ("unzip", "sfx"):
         shutil.rmtree(os.path.join(work, name + "-" + side), ignore_errors=True)
 PY

@@ -24,6 +24,7 @@
 #include "extractor/Volumes_win.h"
 #include "extractor/core/Crc32.h"
 #include "extractor/core/Inflate.h"
+#include "extractor/core/LittleEndian.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/ZipCrypto.h"
 
@@ -488,6 +489,18 @@ int BackOrEnd(int message) {
   return 1;
 }
 
+// The name and extra-field lengths of a local header of the single archive, read from the
+// file: the check of every entry's header must not keep a page of each in memory.
+bool LocalHeaderLengths(void*, uint64_t local, uint16_t* name_length, uint16_t* extra_length) {
+  const uint32_t start = g.header.archive_start();
+  if (local > g.own.size - start || g.own.size - start - local < kLocalFixed) return false;
+  uint8_t lengths[4];
+  if (!ReadAt(g.own.file.Get(), start + local + 26, lengths, sizeof lengths)) return false;
+  *name_length = Get16(lengths);
+  *extra_length = Get16(lengths + 2);
+  return true;
+}
+
 // The archive follows the header; its end-of-central-directory record lies at the header's
 // offset (checked to fit when the header was read). 1 when the directory does not fit.
 int LocateSingleDirectory() {
@@ -507,8 +520,8 @@ int LocateSingleDirectory() {
       ReportBox(kMsgNoMemory, ERROR_NOT_ENOUGH_MEMORY);
       return 1;
     }
-    if (EntriesOverlap(g.view, g.view_size, g.view + g.eocd.cd_offset, g.eocd.cd_size, g.eocd.entries,
-                       static_cast<RecordSpan*>(spans.Get()))) {
+    if (EntriesOverlap(LocalHeaderLengths, nullptr, g.view + g.eocd.cd_offset, g.eocd.cd_size,
+                       g.eocd.entries, static_cast<RecordSpan*>(spans.Get()))) {
       ReportBox(kMsgBadData);
       return 1;
     }

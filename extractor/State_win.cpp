@@ -56,6 +56,15 @@ void ReleaseMapped(MappedFile* f) {
   f->size = 0;
 }
 
+bool ReadAt(HANDLE file, uint64_t at, void* out, DWORD size) {
+  OVERLAPPED where;
+  std::memset(&where, 0, sizeof where);
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  DWORD got = 0;
+  return ReadFile(file, out, size, &got, &where) && got == size;
+}
+
 void ReleaseArchive() {
   if (g.view >= g.own.base() && g.view < g.own.base() + g.own.size) {
     g.view = nullptr;

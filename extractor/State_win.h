@@ -88,6 +88,9 @@ extern Process g;
 // Returns 0, or 3 to 7 (the message) with *error set to the system error (0 for 5).
 int OpenAndMap(const char* path, MappedFile* file, DWORD* error);
 void ReleaseMapped(MappedFile* file);
+// Reads `size` bytes at file offset `at` without touching the file's mapping (pages read
+// through a mapping stay in the process's working set). False unless all of them were read.
+bool ReadAt(HANDLE file, uint64_t at, void* out, DWORD size);
 // Releases the own file: unmaps it, marks it not mapped, resets the title.
 void ReleaseArchive();
 

@@ -73,7 +73,31 @@ bool LocateEntryData(const uint8_t* view, uint32_t view_size, const CdEntry& ent
   return true;
 }
 
+namespace {
+
+struct ViewSpan {
+  const uint8_t* view;
+  uint32_t size;
+};
+
+bool ViewLengths(void* context, uint64_t local, uint16_t* name_length, uint16_t* extra_length) {
+  const ViewSpan* v = static_cast<const ViewSpan*>(context);
+  if (local > v->size || v->size - local < kLocalFixed) return false;
+  const uint8_t* p = v->view + local;
+  *name_length = Get16(p + 26);
+  *extra_length = Get16(p + 28);
+  return true;
+}
+
+}  // namespace
+
 bool EntriesOverlap(const uint8_t* view, uint32_t view_size, const uint8_t* cd, uint32_t cd_size,
+                    uint32_t entries, RecordSpan* spans) {
+  ViewSpan v{view, view_size};
+  return EntriesOverlap(ViewLengths, &v, cd, cd_size, entries, spans);
+}
+
+bool EntriesOverlap(LocalLengths read, void* context, const uint8_t* cd, uint32_t cd_size,
                     uint32_t entries, RecordSpan* spans) {
   // Each record as a span, sorted by its start; neighbours must not overlap.
   CentralDirectoryWalk walk(cd, cd_size);
@@ -82,11 +106,11 @@ bool EntriesOverlap(const uint8_t* view, uint32_t view_size, const uint8_t* cd, 
     CdEntry e;
     if (!walk.Read(&e)) break;
     walk.Advance(e);
-    uint64_t local = e.local_offset;
-    if (local > view_size || view_size - local < kLocalFixed) continue;
-    const uint8_t* p = view + local;
-    spans[n].start = local;
-    spans[n].end = local + kLocalFixed + Get16(p + 26) + Get16(p + 28) + e.compressed;
+    uint16_t name_length = 0;
+    uint16_t extra_length = 0;
+    if (!read(context, e.local_offset, &name_length, &extra_length)) continue;
+    spans[n].start = e.local_offset;
+    spans[n].end = uint64_t{e.local_offset} + kLocalFixed + name_length + extra_length + e.compressed;
     ++n;
   }
   std::sort(spans, spans + n, [](const RecordSpan& a, const RecordSpan& b) { return a.start < b.start; });

@@ -117,4 +117,12 @@ struct RecordSpan {
 bool EntriesOverlap(const uint8_t* view, uint32_t view_size, const uint8_t* cd, uint32_t cd_size,
                     uint32_t entries, RecordSpan* scratch);
 
+// The same check for an archive that is not held in memory: `read` gives the name and
+// extra-field lengths of the local header at archive offset `local` (bytes 26 and 28 of its
+// fixed part), or false when the fixed part does not lie in the archive.
+using LocalLengths = bool (*)(void* context, uint64_t local, uint16_t* name_length,
+                              uint16_t* extra_length);
+bool EntriesOverlap(LocalLengths read, void* context, const uint8_t* cd, uint32_t cd_size,
+                    uint32_t entries, RecordSpan* scratch);
+
 }  // namespace sfx
