@@ -134,6 +134,23 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// The end every width shares: the 16-byte blocks left at p (left bytes in all) are folded
+// into x one by one, and the folded value is reduced by the table. *done tells how many
+// bytes from data were taken.
+__attribute__((target("pclmul,sse2"))) inline uint32_t FinishFold(__m128i x, __m128i k128, const uint8_t* p,
+                                                                  size_t left, const uint8_t* data,
+                                                                  size_t* done) {
+  while (left >= 16) {
+    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
+    p += 16;
+    left -= 16;
+  }
+  uint8_t folded[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
+  *done = static_cast<size_t>(p - data);
+  return TableUpdate(0, folded, sizeof folded);
+}
+
 // size >= 64. Returns the raw register after the whole multiple of 16 bytes it folds;
 // *done tells how many bytes that was.
 __attribute__((target("pclmul,sse2"), force_align_arg_pointer)) uint32_t ClmulUpdate(
@@ -158,15 +175,7 @@ __attribute__((target("pclmul,sse2"), force_align_arg_pointer)) uint32_t ClmulUp
   __m128i x = _mm_xor_si128(FoldBy(x0, k128), x1);
   x = _mm_xor_si128(FoldBy(x, k128), x2);
   x = _mm_xor_si128(FoldBy(x, k128), x3);
-  while (left >= 16) {
-    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
-    p += 16;
-    left -= 16;
-  }
-  uint8_t folded[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
-  *done = static_cast<size_t>(p - data);
-  return TableUpdate(0, folded, sizeof folded);
+  return FinishFold(x, k128, p, left, data, done);
 }
 
 // The same folding two blocks at a time in 256-bit registers, where the processor has
@@ -220,15 +229,7 @@ PARVANE_CRC_WIDE __attribute__((force_align_arg_pointer)) uint32_t WideClmulUpda
     if (i > 0) x = _mm_xor_si128(FoldBy(x, k128), _mm256_castsi256_si128(ys[i]));
     x = _mm_xor_si128(FoldBy(x, k128), _mm256_extracti128_si256(ys[i], 1));
   }
-  while (left >= 16) {
-    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
-    p += 16;
-    left -= 16;
-  }
-  uint8_t folded[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
-  *done = static_cast<size_t>(p - data);
-  return TableUpdate(0, folded, sizeof folded);
+  return FinishFold(x, k128, p, left, data, done);
 }
 
 // Four lanes a register in 512-bit registers (AVX-512 with VPCLMULQDQ, and the system
@@ -278,15 +279,7 @@ PARVANE_CRC_WIDEST __attribute__((force_align_arg_pointer)) uint32_t WidestClmul
   _mm512_storeu_si512(lanes + 192, z3);
   __m128i x = Load(lanes);
   for (int i = 1; i < 16; ++i) x = _mm_xor_si128(FoldBy(x, k128), Load(lanes + 16 * i));
-  while (left >= 16) {
-    x = _mm_xor_si128(FoldBy(x, k128), Load(p));
-    p += 16;
-    left -= 16;
-  }
-  uint8_t folded[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), x);
-  *done = static_cast<size_t>(p - data);
-  return TableUpdate(0, folded, sizeof folded);
+  return FinishFold(x, k128, p, left, data, done);
 }
 #endif
 
