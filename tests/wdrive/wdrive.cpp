@@ -103,7 +103,9 @@ class Programs {
 
   bool Owns(DWORD pid) const { return processes_.count(pid) != 0; }
 
-  // Takes in every process whose parent is already known (children of children too).
+  // Takes in every process whose parent is already known (children of children too). A
+  // process older than its "parent" only has the parent's id from an earlier process that
+  // ended (ids are given again): it is some other program's, not ours.
   void Refresh() {
     if (processes_.empty()) return;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -121,6 +123,10 @@ class Programs {
         HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
                                e.th32ProcessID);
         if (!h) continue;
+        if (StartedBefore(h, processes_[e.th32ParentProcessID])) {
+          CloseHandle(h);
+          continue;
+        }
         processes_[e.th32ProcessID] = h;
         grown = true;
       }
@@ -132,6 +138,14 @@ class Programs {
   }
 
  private:
+  static bool StartedBefore(HANDLE a, HANDLE b) {
+    FILETIME ca, cb, unused1, unused2, unused3;
+    if (!GetProcessTimes(a, &ca, &unused1, &unused2, &unused3) ||
+        !GetProcessTimes(b, &cb, &unused1, &unused2, &unused3))
+      return false;
+    return CompareFileTime(&ca, &cb) < 0;
+  }
+
   std::map<DWORD, HANDLE> processes_;
 };
 
