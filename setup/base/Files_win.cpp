@@ -1,8 +1,12 @@
 #include "setup/base/Files_win.h"
 
+#include <winternl.h>
+
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "setup/base/FileNames.h"
 #include "setup/base/Proc_win.h"
 
 bool FileExists(const std::string& path) {
@@ -29,6 +33,43 @@ SetInfoFn SetFileInformation() {
   return setInfo;
 }
 
+// A name in the ANSI code page as UTF-16, the way the system's own A functions read it;
+// empty when it does not convert.
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+  return wide;
+}
+
+// The native calls that take a name relative to a folder handle; present on every Windows NT.
+using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                    PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtSetInformationFileFn = LONG(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+
+HMODULE Ntdll() { return GetModuleHandleA("ntdll.dll"); }
+
+// The system's FILE_RENAME_INFORMATION (and FILE_RENAME_INFO, laid out the same): the flag,
+// the root folder, the name's length in bytes and the name itself. Filled in a buffer
+// zeroed to the name's end.
+struct TRenameInfo {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;
+  WCHAR FileName[1];
+};
+
+std::vector<unsigned char> RenameInfo(HANDLE root, const std::wstring& name) {
+  std::vector<unsigned char> buffer(offsetof(TRenameInfo, FileName) + (name.size() + 1) * sizeof(WCHAR), 0);
+  TRenameInfo* info = reinterpret_cast<TRenameInfo*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = root;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(WCHAR));
+  return buffer;
+}
+
 }  // namespace
 
 bool CanRenameOpenFiles() { return SetFileInformation() != nullptr; }
@@ -36,25 +77,67 @@ bool CanRenameOpenFiles() { return SetFileInformation() != nullptr; }
 bool RenameOpenFile(HANDLE file, const std::string& target) {
   const SetInfoFn setInfo = SetFileInformation();
   if (setInfo == nullptr || target.empty()) return false;
-  const int wideLength = MultiByteToWideChar(CP_ACP, 0, target.data(), static_cast<int>(target.size()),
-                                             nullptr, 0);
-  if (wideLength <= 0) return false;
-  // The system's FILE_RENAME_INFO: the flag, the root folder, the name's length in bytes and
-  // the name itself; laid out here as it is for the class FileRenameInfo (3).
-  struct TRenameInfo {
-    BOOL ReplaceIfExists;
-    HANDLE RootDirectory;
-    DWORD FileNameLength;
-    WCHAR FileName[1];
-  };
-  const size_t bytes = offsetof(TRenameInfo, FileName) + (static_cast<size_t>(wideLength) + 1) * sizeof(WCHAR);
-  std::vector<unsigned char> buffer(bytes, 0);
-  TRenameInfo* info = reinterpret_cast<TRenameInfo*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(wideLength * sizeof(WCHAR));
-  MultiByteToWideChar(CP_ACP, 0, target.data(), static_cast<int>(target.size()), info->FileName,
-                      wideLength);
+  const std::wstring name = Wide(target);
+  if (name.empty()) return false;
+  std::vector<unsigned char> info = RenameInfo(nullptr, name);
   const int kFileRenameInfo = 3;
-  return setInfo(file, kFileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+  return setInfo(file, kFileRenameInfo, info.data(), static_cast<DWORD>(info.size())) != 0;
+}
+
+HANDLE TOpenFolder::Open(const std::string& folder) {
+  if (!tried_ || folder != path_) {
+    Close();
+    tried_ = true;
+    path_ = folder;
+    // A bare drive ("C:") would name the drive's current folder, not its root.
+    if (folder.size() > 2 && folder.back() != ':' && folder.back() != '\\')
+      handle_.Reset(CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  }
+  return handle_ ? handle_.Get() : nullptr;
+}
+
+void TOpenFolder::Close() {
+  handle_.Reset();
+  tried_ = false;
+  path_.clear();
+}
+
+HANDLE CreateFileIn(HANDLE folder, const std::string& name, DWORD access, DWORD share,
+                    DWORD disposition) {
+  static const NtCreateFileFn create = LookUp<NtCreateFileFn>(Ntdll(), "NtCreateFile");
+  const ULONG kFileCreate = 2, kFileOverwriteIf = 5;
+  const ULONG kNonDirectory = 0x40, kSynchronousIo = 0x20, kSequentialOnly = 0x4;
+  const ULONG how = disposition == CREATE_NEW ? kFileCreate
+                    : disposition == CREATE_ALWAYS ? kFileOverwriteIf
+                                                   : 0;
+  if (create == nullptr || folder == nullptr || how == 0 || !IsLiteralFileName(name))
+    return INVALID_HANDLE_VALUE;
+  std::wstring wide = Wide(name);
+  if (wide.empty()) return INVALID_HANDLE_VALUE;
+  UNICODE_STRING text;
+  text.Buffer = &wide[0];
+  text.Length = text.MaximumLength = static_cast<USHORT>(wide.size() * sizeof(WCHAR));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io;
+  HANDLE file = nullptr;
+  // What CreateFileA adds to every request: waiting on the handle and reading attributes.
+  const LONG status = create(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io,
+                             nullptr, FILE_ATTRIBUTE_NORMAL, share, how,
+                             kNonDirectory | kSynchronousIo | kSequentialOnly, nullptr, 0);
+  return status >= 0 && file != nullptr ? file : INVALID_HANDLE_VALUE;
+}
+
+bool RenameOpenFileIn(HANDLE file, HANDLE folder, const std::string& name) {
+  static const NtSetInformationFileFn setInfo =
+      LookUp<NtSetInformationFileFn>(Ntdll(), "NtSetInformationFile");
+  if (setInfo == nullptr || folder == nullptr || !IsLiteralFileName(name)) return false;
+  const std::wstring wide = Wide(name);
+  if (wide.empty()) return false;
+  std::vector<unsigned char> info = RenameInfo(folder, wide);
+  IO_STATUS_BLOCK io;
+  const ULONG kFileRenameInformation = 10;
+  return setInfo(file, &io, info.data(), static_cast<ULONG>(info.size()), kFileRenameInformation) >= 0;
 }

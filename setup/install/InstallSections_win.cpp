@@ -240,10 +240,10 @@ int Record(TCounters& c, uint8_t type, const std::string& target, const std::str
 
 void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
                  const TInstallEnv& env, bool keepBackups, TCounters& counters,
-                 TFolderNames& present) {
+                 TFolderNames& present, TOpenFolder& folders) {
   // The creation time is set by the handle that writes the file.
   const SYSTEMTIME created = ToSystemTime(env.Start);
-  TWin32Sink files(&created);
+  TWin32Sink files(&created, &folders);
   const std::string name = package.StoredName(f);
   if (name.empty()) {
     // No record: the reader writes nothing (it still reports the empty file).
@@ -361,6 +361,7 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
   TUninstallLog log(logPath);
   TCounters c{&log, filesSection, filesSection + "BDE"};
   TFolderNames present;
+  TOpenFolder folders;  // the folder being installed into, held open while its files come
   log.WriteInteger(c.Files, "UnFiles", 0);
   log.WriteInteger(c.FilesBDE, "UnFiles", 0);
   auto writeCounters = [&] {
@@ -377,7 +378,7 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
         if (!source) source.reset(new TPackageSource(package));
         const std::string folder = Expanded(env, s.szDir);
         for (int32_t f = base; f < base + s.FilesCount; ++f)
-          InstallFile(*source, f, folder, s.Type, env, keepBackups, c, present);
+          InstallFile(*source, f, folder, s.Type, env, keepBackups, c, present, folders);
       }
       base += s.FilesCount;
     }

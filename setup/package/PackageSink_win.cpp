@@ -2,7 +2,6 @@
 #include "setup/package/PackageSink_win.h"
 
 #include "setup/base/Error.h"
-#include "setup/base/Files_win.h"
 
 bool TWin32Sink::Create(const std::string& path, bool onlyNew) {
   Discard();
@@ -13,7 +12,9 @@ bool TWin32Sink::Create(const std::string& path, bool onlyNew) {
   // Renaming through the handle needs the right to delete; where that is not granted, the
   // file is written all the same and renamed by name afterwards.
   const DWORD access = placeAs_.empty() ? GENERIC_WRITE : GENERIC_WRITE | DELETE;
-  file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
+  std::string name;
+  if (HANDLE folder = FolderOf(path, name)) file_.Reset(CreateFileIn(folder, name, access, 0, disposition));
+  if (!file_) file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
   if (!file_ && access != GENERIC_WRITE && GetLastError() == ERROR_ACCESS_DENIED) {
     placeAs_.clear();
     file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, flags, nullptr));
@@ -38,12 +39,24 @@ void TWin32Sink::Commit() {
   const std::string placeAs = std::move(placeAs_);
   placeAs_.clear();
   if (!placeAs.empty() && beforePlacing_) beforePlacing_();
-  placed_ = !placeAs.empty() && RenameOpenFile(file_.Get(), placeAs);
+  if (!placeAs.empty()) {
+    std::string name;
+    HANDLE folder = FolderOf(placeAs, name);
+    placed_ = (folder != nullptr && RenameOpenFileIn(file_.Get(), folder, name)) ||
+              RenameOpenFile(file_.Get(), placeAs);
+  }
   if (!file_.Close()) {
     DeleteFileA((placed_ ? placeAs : path_).c_str());
     placed_ = false;
     throw TSetupError(CannotWriteText(path_));
   }
+}
+
+HANDLE TWin32Sink::FolderOf(const std::string& path, std::string& name) {
+  const size_t slash = path.find_last_of('\\');
+  if (folders_ == nullptr || slash == std::string::npos) return nullptr;
+  name = path.substr(slash + 1);
+  return folders_->Open(path.substr(0, slash));
 }
 
 void TWin32Sink::Discard() {

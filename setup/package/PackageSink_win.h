@@ -1,6 +1,7 @@
 // The sink on Win32 file handles (see PackageSink.h) that the file installation writes
 // through: sequential writes, an atomic "only when nothing is there" creation, and the
-// creation time set through the handle that wrote the file.
+// creation time set through the handle that wrote the file. Given a TOpenFolder, files are
+// created and renamed by their bare names in their folder held open.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "setup/base/Files_win.h"
 #include "setup/base/Handles_win.h"
 #include "setup/package/PackageSink.h"
 
@@ -16,7 +18,10 @@ class TWin32Sink : public TFileSink {
  public:
   // created: the local time every committed file gets as its creation time; null keeps the
   // system's. The caller keeps it alive while the sink is used.
-  explicit TWin32Sink(const SYSTEMTIME* created = nullptr) : created_(created) {}
+  // folders: the folder the files go into is held open there (see TOpenFolder); null
+  // creates every file by its full path. The caller keeps it alive while the sink is used.
+  explicit TWin32Sink(const SYSTEMTIME* created = nullptr, TOpenFolder* folders = nullptr)
+      : created_(created), folders_(folders) {}
   ~TWin32Sink() override { Discard(); }
   TWin32Sink(const TWin32Sink&) = delete;
   TWin32Sink& operator=(const TWin32Sink&) = delete;
@@ -37,7 +42,12 @@ class TWin32Sink : public TFileSink {
   void Discard() override;
 
  private:
+  // The handle of path's folder held open and the bare name in it; null when there is none
+  // to use.
+  HANDLE FolderOf(const std::string& path, std::string& name);
+
   const SYSTEMTIME* created_;
+  TOpenFolder* folders_;
   std::string path_;
   std::string placeAs_;
   std::function<void()> beforePlacing_;
