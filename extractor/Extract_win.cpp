@@ -466,6 +466,7 @@ int Extract() {
     worker_done = done_before + e.uncompressed + 1;
     PostProgressDone(worker_done);
   }
+  CloseOutputFolder();
   RemoveBackslash(g.destination);
   if (window.Valid()) UnmapWindow();
   return (result || g.abort.load()) ? 1 : 0;

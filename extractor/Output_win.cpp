@@ -1,14 +1,18 @@
 // Output files and folders of the extraction: see Output.h.
 #include "extractor/Output_win.h"
 
+#include <winternl.h>
+
 #include <cstring>
 #include <utility>
 
 #include "extractor/Dialogs_win.h"
+#include "extractor/Handles_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/SystemLibrary_win.h"
 #include "extractor/core/Messages.h"
+#include "extractor/core/Paths.h"
 
 namespace sfx {
 namespace {
@@ -30,6 +34,61 @@ constexpr DWORD kFileAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
 // folder by folder, so most files need no look at their folder. A folder removed behind the
 // extractor's back shows as a missing path when the file is created, and is made again.
 char known_folder[kMaxPath] = {};
+
+// known_folder held open (when it could be opened): new files are created in it by their
+// bare names, so the system need not look up every folder along the path again for each
+// file, the larger part of what a small file's creation costs on some systems. Closed when
+// the output moves to another folder and when the extraction ends.
+FileHandle known_folder_handle;
+
+void KnowFolder(const char* folder) {
+  std::memcpy(known_folder, folder, std::strlen(folder) + 1);
+  known_folder_handle.Reset();
+  // A bare drive ("C:") would name the drive's current folder, not its root.
+  const size_t n = std::strlen(folder);
+  if (n > 2 && folder[n - 1] != ':' && folder[n - 1] != '\\')
+    known_folder_handle.Reset(CreateFileA(folder, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+void ForgetFolder() {
+  known_folder[0] = '\0';
+  known_folder_handle.Reset();
+}
+
+using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                    PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+
+// CreateFileA(known_folder + "\\" + name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+// FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr) through the folder's handle,
+// for a name the system takes literally. An invalid handle on any failure: the caller then
+// asks by the full path, which gives the system's own answer.
+HANDLE CreateInKnownFolder(const char* name) {
+  static const NtCreateFileFn create = [] {
+    NtCreateFileFn f = nullptr;
+    EntryPoint(GetModuleHandleA("ntdll.dll"), "NtCreateFile", &f);
+    return f;
+  }();
+  if (!create || !known_folder_handle.Valid() || !IsLiteralName(name)) return INVALID_HANDLE_VALUE;
+  WCHAR wide[kMaxPath];
+  const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kMaxPath) - 1;
+  if (length <= 0) return INVALID_HANDLE_VALUE;
+  UNICODE_STRING text;
+  text.Buffer = wide;
+  text.Length = text.MaximumLength = static_cast<USHORT>(length * sizeof(WCHAR));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, known_folder_handle.Get(), nullptr);
+  IO_STATUS_BLOCK io;
+  HANDLE file = nullptr;
+  const ULONG kFileCreate = 2;
+  const ULONG kNonDirectory = 0x40, kSynchronousIo = 0x20, kSequentialOnly = 0x4;
+  // CreateFileA adds the rights to wait on the handle and to read the attributes.
+  const LONG status = create(&file, GENERIC_WRITE | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io,
+                             nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, kFileCreate,
+                             kNonDirectory | kSynchronousIo | kSequentialOnly, nullptr, 0);
+  return status >= 0 && file ? file : INVALID_HANDLE_VALUE;
+}
 
 uint64_t output_position = 0;      // where the next write goes in g.output
 
@@ -115,7 +174,16 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
     folder_known = std::strcmp(parent, known_folder) == 0;
     if (!folder_known) {
       if (!CreateFolders(parent, false)) return false;
-      std::memcpy(known_folder, parent, std::strlen(parent) + 1);
+      KnowFolder(parent);
+    }
+  }
+  if (slash && folder_known) {
+    FileHandle file(CreateInKnownFolder(slash + 1));
+    if (file.Valid()) {
+      g.output = std::move(file);
+      output_position = 0;
+      std::memcpy(g.output_path, path, std::strlen(path) + 1);
+      return true;
     }
   }
   DWORD disposition = CREATE_NEW;
@@ -135,9 +203,9 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
     if (error == ERROR_PATH_NOT_FOUND && folder_known) {
       // The folder went away since the last file was put in it.
       folder_known = false;
-      known_folder[0] = '\0';
+      ForgetFolder();
       if (!CreateFolders(parent, false)) return false;
-      std::memcpy(known_folder, parent, std::strlen(parent) + 1);
+      KnowFolder(parent);
       continue;
     }
     if (IsFolder(GetFileAttributesA(path))) {
@@ -192,6 +260,8 @@ bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
     return false;
   }
 }
+
+void CloseOutputFolder() { ForgetFolder(); }
 
 bool WriteOutput(const uint8_t* data, size_t size) {
   if (size == 0) return true;

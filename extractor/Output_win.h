@@ -21,6 +21,10 @@ bool CreateFolders(const char* path, bool no_skip);
 bool CreateOutput(const char* path, const CdEntry& entry, const FILETIME& time,
                   const char* archive_name);
 
+// Lets go of the folder the last output file went into (held open to create files in it
+// quickly); called when the extraction ends, so that the folder may be removed.
+void CloseOutputFolder();
+
 // Writes to the output file; zero bytes do nothing. A failed position request or write is
 // reported (Retry rewrites the same bytes). False when the write failed.
 bool WriteOutput(const uint8_t* data, size_t size);

@@ -206,6 +206,13 @@ NameStatus CheckRelativePath(const char* path) {
   return NameStatus::kOk;
 }
 
+bool IsLiteralName(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n == 0 || n > 255 || std::strcmp(name, ".") == 0) return false;
+  if (std::strchr(name, '\\') || std::strchr(name, '/')) return false;
+  return CheckRelativePath(name) == NameStatus::kOk;
+}
+
 bool IsStrictUtf8(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {

@@ -67,6 +67,12 @@ NameStatus ConvertEntryName(const uint8_t* name, size_t length, char* out, size_
 // hold.
 NameStatus CheckRelativePath(const char* path);
 
+// Whether a single file name (no folder part) means the same file to the system's native
+// calls, which take names as they stand, as to the path functions, which strip trailing dots
+// and blanks and read device names: 1 to 255 characters, not "." and no separator, and
+// otherwise what CheckRelativePath takes. Any other name goes by its full path.
+bool IsLiteralName(const char* name);
+
 // Whether `text` (zero-terminated) is well-formed UTF-8: no stray continuation bytes, no
 // overlong forms (such as C0 AE for "."), no surrogates, nothing above U+10FFFF.
 bool IsStrictUtf8(const char* text);

@@ -151,6 +151,21 @@ TEST(ExtractorPaths, UnsafeEntryNamesAreRefused) {
   EXPECT_EQ(s, NameStatus::kUnsafe);
 }
 
+TEST(ExtractorPaths, LiteralNames) {
+  struct Case {
+    std::string name;
+    bool literal;
+  };
+  const Case cases[] = {
+      {"readme.txt", true}, {".profile", true}, {"a..b", true}, {"\xe8\xe1st", true},
+      {std::string(255, 'a'), true}, {"", false}, {".", false}, {"..", false},
+      {std::string(256, 'a'), false}, {"a\\b", false}, {"a/b", false}, {"name.", false},
+      {"name ", false}, {"nul", false}, {"Com1.txt", false}, {"a:b", false}, {"a?b", false},
+      {"PROGRA~1", false}, {"tab\tname", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLiteralName(c.name.c_str()), c.literal) << c.name;
+}
+
 TEST(ExtractorPaths, StrictUtf8) {
   const char* const good[] = {"", "plain", "\xC4\x8D" "aj", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                               "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"};
