@@ -57,12 +57,13 @@ void ReleaseMapped(MappedFile* f) {
 }
 
 bool ReadAt(HANDLE file, uint64_t at, void* out, DWORD size) {
-  OVERLAPPED where;
-  std::memset(&where, 0, sizeof where);
-  where.Offset = static_cast<DWORD>(at);
-  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  // The file position is moved first rather than given in an OVERLAPPED: with one, every
+  // read also queues a completion record, which some systems pass through a server request.
+  LARGE_INTEGER where;
+  where.QuadPart = static_cast<LONGLONG>(at);
   DWORD got = 0;
-  return ReadFile(file, out, size, &got, &where) && got == size;
+  return SetFilePointerEx(file, where, nullptr, FILE_BEGIN) && ReadFile(file, out, size, &got, nullptr) &&
+         got == size;
 }
 
 void ReleaseArchive() {

@@ -90,6 +90,7 @@ int OpenAndMap(const char* path, MappedFile* file, DWORD* error);
 void ReleaseMapped(MappedFile* file);
 // Reads `size` bytes at file offset `at` without touching the file's mapping (pages read
 // through a mapping stay in the process's working set). False unless all of them were read.
+// It moves the file's position: no other thread may read the same handle meanwhile.
 bool ReadAt(HANDLE file, uint64_t at, void* out, DWORD size);
 // Releases the own file: unmaps it, marks it not mapped, resets the title.
 void ReleaseArchive();
