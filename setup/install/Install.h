@@ -14,10 +14,12 @@
 // complete, so a full disk, a damaged package or a process that dies mid-copy leaves no
 // half-written file under a target name. A file that existed under a target name before the
 // copy is never lost: it stays under its own name while the new file is written and checked,
-// is set aside under its "IVI_" name only for the moment of the renames, and ends either as
-// the backup, back under its own name (refused conflict, nothing extracted, damaged package,
-// write error), or deleted only when backups are switched off and the new file was
-// installed.
+// then goes straight to its backup name with one rename (its record, naming the backup,
+// already in the log) or is replaced by the new file in one rename when backups are off;
+// only where that cannot be done (a backup folder on another drive) is it set aside under
+// its "IVI_" name for the moment of the renames. It ends either as the backup, back under
+// its own name (refused conflict, nothing extracted, damaged package, write error), or
+// deleted only when backups are switched off and the new file was installed.
 #pragma once
 
 #include <cstdint>

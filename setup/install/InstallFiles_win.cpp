@@ -113,11 +113,15 @@ bool StampCreationTime(const std::string& path, const TStartTime& start) {
   return true;
 }
 
-bool MoveToBackUp(const std::string& file, const std::string& name, std::string& folder) {
+std::string FreeBackupName(const std::string& folder, const std::string& name) {
   std::string candidate = BackupName(folder, name, 0);
   for (unsigned n = 1; PathExists(candidate); ++n) candidate = BackupName(folder, name, n);
-  folder = candidate;
-  return MoveFileA(file.c_str(), candidate.c_str()) != 0;
+  return candidate;
+}
+
+bool MoveToBackUp(const std::string& file, const std::string& name, std::string& folder) {
+  folder = FreeBackupName(folder, name);
+  return MoveFileA(file.c_str(), folder.c_str()) != 0;
 }
 
 int64_t DiskFreeSpace(const std::string& path) {

@@ -6,11 +6,14 @@
 // that wrote it, before it closes, when the system can and nothing lies under the name yet
 // (a text section's file after its expansion, by name). When a file lies under that name,
 // the versions are compared with the file in place (a refused conflict touches nothing);
-// then the existing file is set aside ("IVI_" name, or "IVI<n>_" when a stray file holds
-// that name), the new file renamed, and the set-aside file becomes the backup or is deleted
-// (backups off). A TAsideGuard puts the user's file back under its own name whenever the
-// step ends without installing the new file, and a TStagedSink removes the staged file, an
-// exception included, so no path loses a file or leaves a half-written one.
+// then the existing file is renamed to its backup name after its record is written, and the
+// new file renamed to its own name (backups off: the new file replaces the old one in one
+// rename). Where that cannot be done (a backup folder on another drive) the existing file
+// is set aside ("IVI_" name, or "IVI<n>_" when a stray file holds that name), the new file
+// renamed, and the set-aside file becomes the backup or is deleted (backups off). A
+// TAsideGuard puts the user's file back under its own name whenever the step ends without
+// installing the new file, and a TStagedSink removes the staged file, an exception
+// included, so no path loses a file or leaves a half-written one.
 //
 // Log: the head and the folder section are written first, then both files sections with
 // "UnFiles" = 0; the files section gets one "UnFile<n>Path"/"UnFile<n>BackUp" pair per
@@ -140,6 +143,11 @@ class TStagedSink : public TFileSink {
     inner_.PlaceOnCommit(target_, std::move(beforePlacing));
   }
   bool Placed() const { return placed_; }
+  // The complete file was renamed to its own name by other means.
+  void MarkPlaced() {
+    complete_ = false;
+    placed_ = true;
+  }
   // Renames the complete file to its own name; false when something lies there.
   bool Place() {
     if (placed_) return true;
@@ -238,6 +246,52 @@ int Record(TCounters& c, uint8_t type, const std::string& target, const std::str
   return n;
 }
 
+// Replaces the user's file at target with the complete staged file in as few steps as the
+// system allows, so that a run that ends suddenly at any moment leaves the user's file where
+// the log finds it. With backups (backupFolder given): the record naming the backup is written
+// first, then the user's file is renamed to its backup name and the new file takes its
+// place; until the rename the uninstaller finds no backup and leaves the user's file alone,
+// after it it puts the backup back. Without backups the new file replaces the user's in one
+// rename and is recorded after it. False, with nothing changed and entry naming the staged
+// file, when it cannot be done this way (a backup folder on another drive, a system without
+// the rename); the caller then sets the user's file aside.
+bool ReplaceInPlace(TStagedSink& sink, const std::string& target, const std::string& staged,
+                    uint8_t type, const std::string* backupFolder, TCounters& counters, int& entry) {
+  const std::string name = target.substr(target.find_last_of('\\') + 1);
+  if (backupFolder == nullptr) {
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExA(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), attributes);
+      return false;
+    }
+    sink.MarkPlaced();
+    entry = Record(counters, type, target, std::string(), entry);
+    return true;
+  }
+  // The user's file is opened for the rename first: one that another program holds open or
+  // that may not be renamed goes the other way before the log names anything.
+  TFileHandle user(CreateFileA(target.c_str(), DELETE | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!user) return false;
+  const std::string backup = FreeBackupName(*backupFolder, name);
+  entry = Record(counters, type, target, backup, entry);
+  // A rename never copies: a backup folder on another drive makes it fail.
+  const bool moved = RenameOpenFile(user.Get(), backup);
+  user.Reset();
+  if (!moved) {
+    Record(counters, type, staged, std::string(), entry);
+    return false;
+  }
+  if (sink.Place()) return true;
+  // Something took the name meanwhile: the user's file goes back, and the entry names the
+  // staged file again. If it cannot go back, the record keeps naming its backup.
+  if (MoveFileExA(backup.c_str(), target.c_str(), 0)) Record(counters, type, staged, std::string(), entry);
+  throw TSetupError(CannotCreateText(target));
+}
+
 void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, uint8_t type,
                  const TInstallEnv& env, bool keepBackups, TCounters& counters,
                  TFolderNames& present, TOpenFolder& folders) {
@@ -306,6 +360,10 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
       conflict.Version = asked.FileVersion;
       const int answer = env.AskConflict ? env.AskConflict(conflict) : 0;
       if (answer == 1) return;  // the file on disk stays; the new one goes with the sink
+    }
+    if (ReplaceInPlace(sink, target, staged, type, keepBackups ? &backup : nullptr, counters, entry)) {
+      present.Add(target);
+      return;
     }
     aside.SetAside(folder, name);
     if (!sink.Place()) throw TSetupError(CannotCreateText(target));  // the guard puts it back

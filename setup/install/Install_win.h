@@ -12,6 +12,8 @@
 bool CreateFolderChain(const std::string& folder, std::vector<std::string>& created);
 void ReadFileInfo(const std::string& path, TFileInfo& info);
 bool StampCreationTime(const std::string& path, const TStartTime& start);
+// The first name in folder that nothing holds, for a backup of name.
+std::string FreeBackupName(const std::string& folder, const std::string& name);
 // Moves file to the first free backup name in folder; folder becomes that name (also when
 // the move fails).
 bool MoveToBackUp(const std::string& file, const std::string& name, std::string& folder);
