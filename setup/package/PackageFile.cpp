@@ -28,6 +28,8 @@ TSetupError PackageDamaged(const std::string& path, const std::string& detail) {
 TPackageFile::TPackageFile(const std::string& path) : path_(path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) throw TSetupError("The package " + path + " cannot be opened.");
+  // Reads of a few bytes to 32 KB follow each other: fewer, larger reads from the system.
+  std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
 }
 
 TPackageFile::~TPackageFile() {
@@ -35,23 +37,31 @@ TPackageFile::~TPackageFile() {
 }
 
 int64_t TPackageFile::Length() {
+  position_ = -1;
   if (SeekTo(file_, 0, SEEK_END) != 0) throw TSetupError("The package " + path_ + " cannot be read.");
   const int64_t length = Tell(file_);
   if (length < 0) throw TSetupError("The package " + path_ + " cannot be read.");
+  position_ = length;
   return length;
 }
 
 void TPackageFile::ReadAt(int64_t offset, void* buffer, size_t n, const char* what) {
-  if (offset < 0 || SeekTo(file_, offset, SEEK_SET) != 0)
-    throw PackageDamaged(path_, std::string("it ends before ") + what);
+  if (offset < 0 || offset != position_) {
+    position_ = -1;
+    if (offset < 0 || SeekTo(file_, offset, SEEK_SET) != 0)
+      throw PackageDamaged(path_, std::string("it ends before ") + what);
+    position_ = offset;
+  }
   Read(buffer, n, what);
 }
 
 void TPackageFile::Read(void* buffer, size_t n, const char* what) {
   if (n != 0 && std::fread(buffer, 1, n, file_) != n) {
+    position_ = -1;
     if (std::ferror(file_)) throw TSetupError("The package " + path_ + " cannot be read.");
     throw PackageDamaged(path_, std::string("it ends inside ") + what);
   }
+  if (position_ >= 0) position_ += static_cast<int64_t>(n);
 }
 
 uint8_t TPackageFile::SectionCount() {

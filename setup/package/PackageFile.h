@@ -49,6 +49,10 @@ class TPackageFile {
  private:
   std::string path_;
   std::FILE* file_ = nullptr;
+  // Where the next read starts, when known (-1: not known): a read at that offset needs no
+  // seek, which would throw away what the stream has buffered. The files follow each other
+  // in the package, so each file's record is read without one.
+  int64_t position_ = -1;
 };
 
 // "The package X is damaged: <detail>."
