@@ -10,10 +10,12 @@
 # installation alone, no window shown: "install s"); wine's own start is shown separately.
 # The whole program, setup.exe, installs the same package from an installation set whose
 # wizard shows only the pages that are always on; bench/install_bench_setup.py walks it and
-# times setup from the click that starts the copy to its end, once with the progress panel
-# ("setup s") and once with the script's Progress_Indicator off ("no panel s"). As a
-# reference for what file creation alone costs under wine, the driver also copies the same
-# tree with the platform's CopyFileA ("wine copy s"). Files are hot in the page cache for
+# times setup from the click that starts the copy to its end, with the progress panel
+# ("setup s") and with the script's Progress_Indicator off ("no panel s"). As a reference
+# for what file creation alone costs under wine, the driver also copies the same tree with
+# the platform's CopyFileA ("wine copy s"). These three run one after the other in each of
+# several repetitions and their medians are compared (goals: setup at most 1.1x the copy,
+# and the panel costing at most 10%). Files are hot in the page cache for
 # every side: the trees are read right before the copy, the package right before each
 # installation.
 #
@@ -24,12 +26,14 @@
 # with a window manager waits for that, so the prefix tells wine not to hand windows to a
 # window manager ("Managed" = "N" in its X11 driver settings) and setup's time is its own.
 #
-# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh   (builds the tools and win64 parts)
+# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh [REPETITIONS]   (default 3; builds the
+# tools and win64 parts)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=${PARVANE_BUILD:-build}
 work="$root/$out/install-bench"
+reps=${1:-3}
 
 scripts/build tools >/dev/null
 cmake --build "$out/win64" --target install_bench_driver setup Language wdrive >/dev/null
@@ -120,13 +124,22 @@ driver="$root/$out/win64/install_bench_driver.exe"
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 now() { date +%s.%N; }
 diff() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+# The median of the numbers given ("failed" when any run failed).
+median() {
+  case " $* " in *" failed "*) echo failed; return ;; esac
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+quotient() {
+  case "$1 $2" in *failed*) echo "-"; return ;; esac
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+}
 
 # Wine's start, measured with an installation of nothing useful (an empty destination
 # that the driver refuses: no arguments).
 t0=$(now); scripts/wine-run "$driver" >/dev/null 2>&1 || true; t1=$(now)
 wine_start=$(diff "$t1" "$t0")
 
-failures=()
+failures=(); runs=(); ratios=()
 printf "%-6s %7s %5s %9s %10s %12s %12s %9s %11s %7s %5s\n" set files MiB "cp -r s" "install s" \
   "with wine s" "wine copy s" "setup s" "no panel s" ratio goal
 for set in large small; do
@@ -149,36 +162,56 @@ for set in large small; do
     s=$(basename "$d"); n=$((10#${s#d}))
     cmp -s <(cat "$d"/*) <(cat "$work/$set-inst/s$n"/*) || { echo "MISMATCH in $set/$s"; exit 1; }
   done
-  sync
-  wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
-  wcopy_s=$(echo "$wcopy" | sed -n 's/.* in \([0-9.]*\) s/\1/p')
-  # The whole program, with the progress panel (set1) and without it (set0).
-  for panel in 1 0; do
-    cat "$work/$set.pak" >/dev/null
+  rm -rf "$work/$set-inst"
+  # Wine's CopyFileA and the whole program with the progress panel (set1) and without it
+  # (set0), one after the other in each repetition, each into a fresh folder that is removed
+  # again before the next run: every contender sees the same machine state, and the medians
+  # are compared.
+  wcopy_runs=(); panel_runs=(); nopanel_runs=()
+  for ((rep = 0; rep < reps; rep++)); do
     sync
-    line=$(python3 bench/install_bench_setup.py "$work/$set-set$panel" 2>&1 | tr -d "\r") || true
-    setup_s[$panel]=$(echo "$line" | sed -n 's/^installed in \([0-9.]*\) s$/\1/p')
-    if [ -z "${setup_s[$panel]}" ]; then
-      setup_s[$panel]=failed
-      failures+=("setup.exe, $set set, panel $panel: $line")
-      continue
-    fi
-    for d in "$src"/*; do
-      s=$(basename "$d"); n=$((10#${s#d}))
-      cmp -s <(cat "$d"/*) <(cat "$work/$set-setup-inst$panel/s$n"/*) ||
-        { echo "MISMATCH in $set/$s after setup"; exit 1; }
+    wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
+    wcopy_runs+=("$(echo "$wcopy" | sed -n 's/.* in \([0-9.]*\) s/\1/p')")
+    rm -rf "$work/$set-wcopy"
+    for panel in 1 0; do
+      cat "$work/$set.pak" >/dev/null
+      sync
+      line=$(python3 bench/install_bench_setup.py "$work/$set-set$panel" 2>&1 | tr -d "\r") || true
+      t=$(echo "$line" | sed -n 's/^installed in \([0-9.]*\) s$/\1/p')
+      if [ -z "$t" ]; then
+        failures+=("setup.exe, $set set, panel $panel: $line")
+        t=failed
+      else
+        for d in "$src"/*; do
+          s=$(basename "$d"); n=$((10#${s#d}))
+          cmp -s <(cat "$d"/*) <(cat "$work/$set-setup-inst$panel/s$n"/*) ||
+            { echo "MISMATCH in $set/$s after setup"; exit 1; }
+        done
+      fi
+      rm -rf "$work/$set-setup-inst$panel"
+      if [ $panel = 1 ]; then panel_runs+=("$t"); else nopanel_runs+=("$t"); fi
     done
-    rm -rf "$work/$set-setup-inst$panel"
   done
+  wcopy_s=$(median "${wcopy_runs[@]}")
+  setup_s[1]=$(median "${panel_runs[@]}")
+  setup_s[0]=$(median "${nopanel_runs[@]}")
+  runs+=("$set: wine copy ${wcopy_runs[*]}; setup ${panel_runs[*]}; no panel ${nopanel_runs[*]}")
+  ratios+=("$(printf "%-6s setup / wine copy %s, no panel / wine copy %s, setup / no panel %s" $set \
+    "$(quotient "${setup_s[1]}" "$wcopy_s")" "$(quotient "${setup_s[0]}" "$wcopy_s")" \
+    "$(quotient "${setup_s[1]}" "${setup_s[0]}")")")
   ratio=$(awk -v a="$inst_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
   goal=$([ $set = large ] && echo 3 || echo 10)
   printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %9s %11s %7.2f %5s\n" $set "$files" "$mib" \
     "$cp_s" "$inst_s" "$wall_s" "$wcopy_s" "${setup_s[1]}" "${setup_s[0]}" "$ratio" "${goal}x"
-  rm -rf "$work/$set-copy" "$work/$set-wcopy"
+  rm -rf "$work/$set-copy"
 done
 echo "wine start alone: ${wine_start} s; ratio = install s / cp -r s"
 echo "setup s: setup.exe with its progress panel, from the click that starts the copy to its end;"
-echo "no panel s: the same with Progress_Indicator off"
+echo "no panel s: the same with Progress_Indicator off; wine copy s: the driver's CopyFileA loop."
+echo "Those three are medians of $reps repetitions, run one after the other in each:"
+printf '  %s\n' "${runs[@]}"
+echo "Goals: setup / wine copy at most 1.10; setup / no panel at most 1.10."
+printf '  %s\n' "${ratios[@]}"
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"
   exit 1
