@@ -255,9 +255,9 @@ int Record(TCounters& c, uint8_t type, const std::string& target, const std::str
 // rename and is recorded after it. False, with nothing changed and entry naming the staged
 // file, when it cannot be done this way (a backup folder on another drive, a system without
 // the rename); the caller then sets the user's file aside.
-bool ReplaceInPlace(TStagedSink& sink, const std::string& target, const std::string& staged,
-                    uint8_t type, const std::string* backupFolder, TCounters& counters, int& entry) {
-  const std::string name = target.substr(target.find_last_of('\\') + 1);
+bool ReplaceInPlace(TStagedSink& sink, const std::string& name, const std::string& target,
+                    const std::string& staged, uint8_t type, const std::string* backupFolder,
+                    TCounters& counters, int& entry) {
   if (backupFolder == nullptr) {
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
@@ -361,7 +361,7 @@ void InstallFile(TPackageSource& package, int32_t f, const std::string& folder, 
       const int answer = env.AskConflict ? env.AskConflict(conflict) : 0;
       if (answer == 1) return;  // the file on disk stays; the new one goes with the sink
     }
-    if (ReplaceInPlace(sink, target, staged, type, keepBackups ? &backup : nullptr, counters, entry)) {
+    if (ReplaceInPlace(sink, name, target, staged, type, keepBackups ? &backup : nullptr, counters, entry)) {
       present.Add(target);
       return;
     }
