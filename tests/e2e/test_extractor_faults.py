@@ -187,7 +187,7 @@ def cancel_confirmation(workdir, base):
     dialog = wdrive.wait_window(title=sx.TITLE, pid=proc)
     dialog.click(id=1)
     assert wdrive.poll(lambda: temp_folders(base) and any((base / temp_folders(base)[0]).iterdir()),
-                       timeout=60)
+                       timeout=60, interval=0.01)
     dialog.click(id=2)
     box = wdrive.wait_message_box(title=QUESTION)
     assert box_text(box) == "Prajete si prerušiť vybaľovanie súborov?"

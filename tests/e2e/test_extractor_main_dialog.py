@@ -214,14 +214,23 @@ def percent(dialog):
     return int(match.group(1)) if match else None
 
 
-def test_cancel_mid_run_answered_no_then_yes(workdir):
+@pytest.mark.parametrize("answer", [IDNO, IDYES])
+def test_cancel_mid_run(workdir, answer):
+    """Cancel while unpacking asks first; the question holds the unpacking where it is.
+    No goes on from there to a whole tree, Yes stops and keeps only complete files. Nothing
+    here waits for the unpacking to move on, so a fast machine cannot outrun the test."""
     exe, files, size = big_sfx(workdir)
     out = sx.fresh(workdir / "out")
     proc = sx.start(exe, out)
     dialog = main_dialog(proc)
     dialog.click(id=1)
-    # Past the first file (each is about 4 % of the whole).
-    assert wdrive.poll(lambda: (percent(dialog) or 0) >= 6)
+    # Past the first file (each is about 4 % of the whole), then Cancel at once.
+    assert wdrive.poll(lambda: (percent(dialog) or 0) >= 6, interval=0.01)
+    dialog.click(id=2)
+    box = wdrive.wait_message_box(title=QUESTION)
+    assert box_text(box) == CANCEL_ASK
+    held = percent(dialog)
+    assert 6 <= held < 100
     texts = sx.labels(dialog)
     assert texts[2] == "Skončiť"
     assert not dialog.control(1).enabled
@@ -229,26 +238,22 @@ def test_cancel_mid_run_answered_no_then_yes(workdir):
     assert dialog.control(116).visible and dialog.control(103).visible
     assert re.fullmatch(r"part\d\d\.bin", texts[116])
     assert not dialog.control(102).visible  # the folder is read-only while unpacking
-    wdrive.screenshot("extractor_main_progress")
+    if answer == IDNO:
+        wdrive.screenshot("extractor_main_progress")
+    assert percent(dialog) == held  # nothing moves while the question is open
 
-    dialog.click(id=2)
-    box = wdrive.wait_message_box(title=QUESTION)
-    assert box_text(box) == CANCEL_ASK
-    held = percent(dialog)
-    box.click(id=IDNO)
-    box.wait_gone()
-    # The unpacking goes on from where it stopped.
-    assert wdrive.poll(lambda: (percent(dialog) or 0) > held)
-
-    dialog.click(id=2)
-    box = wdrive.wait_message_box(title=QUESTION)
-    box.click(id=IDYES)
-    assert wdrive.wait_exit(proc) == 1
-    done = sorted(out.iterdir())
-    assert 0 < len(done) < files
-    for p in done:  # what is left is complete; the file being written was removed
+    box.click(id=answer)
+    if answer == IDNO:
+        assert wdrive.wait_exit(proc) == 0
+        done = sorted(out.iterdir())
+        assert [p.name for p in done] == [f"part{i:02}.bin" for i in range(files)]
+    else:
+        assert wdrive.wait_exit(proc) == 1
+        done = sorted(out.iterdir())
+        assert 0 < len(done) < files
+    for p in done:  # every file left is complete; the one being written was removed
         assert p.stat().st_size == size, p.name
-        assert sx.leftovers(out) == []
+    assert sx.leftovers(out) == []
 
 
 @pytest.fixture
