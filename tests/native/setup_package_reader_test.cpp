@@ -247,7 +247,9 @@ TEST_F(PackageReader, OpenPackageExtractsLikeTheOneCallReader) {
   TStdioSink sink;
   for (const auto& step : steps) {
     SCOPED_TRACE(std::to_string(step.named) + " then " + std::to_string(step.file));
-    if (step.named >= 0) EXPECT_EQ(source.StoredName(step.named), files[step.named].name);
+    if (step.named >= 0) {
+      EXPECT_EQ(source.StoredName(step.named), files[step.named].name);
+    }
     calls_.clear();
     TExtractTarget into{out, &sink, &progress_};
     const std::string path = source.Extract(step.file, into);

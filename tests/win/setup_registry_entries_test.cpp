@@ -108,8 +108,12 @@ TEST_F(RegistryTest, EveryValueTypeIsStoredAsItsTableSays) {
     const RawValue v = ReadRaw(HKEY_CURRENT_USER, std::string(kBase) + "\\Types", c.name);
     ASSERT_TRUE(v.found);
     EXPECT_EQ(v.type, c.regType);
-    if (c.regType == REG_SZ) EXPECT_EQ(std::string(v.bytes.c_str()), c.text);
-    if (c.regType == REG_DWORD) EXPECT_EQ(AsDword(v), c.dword);
+    if (c.regType == REG_SZ) {
+      EXPECT_EQ(std::string(v.bytes.c_str()), c.text);
+    }
+    if (c.regType == REG_DWORD) {
+      EXPECT_EQ(AsDword(v), c.dword);
+    }
     if (c.regType == REG_BINARY) {
       EXPECT_EQ(v.bytes.size(), 8u);
       EXPECT_DOUBLE_EQ(AsDouble(v), c.number);
