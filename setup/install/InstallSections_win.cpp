@@ -110,9 +110,9 @@ class TStagedSink : public TFileSink {
   TStagedSink& operator=(const TStagedSink&) = delete;
 
   // A leftover of an interrupted copy under the staging name is written over.
-  bool Create(const std::string&, bool) override {
+  void Create(const std::string&) override {
     try {
-      return inner_.Create(staged_, false);
+      inner_.Create(staged_);
     } catch (const TSetupError&) {
       throw TSetupError(CannotCreateText(target_));
     }

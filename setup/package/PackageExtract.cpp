@@ -30,7 +30,6 @@ TBlockBuffers::TBlockBuffers()
 std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_t offset,
                          int32_t size, TExtractTarget& target, TBlockBuffers& buffers,
                          const std::string* stored) {
-  target.Existed = false;
   TDeCompress unreported;
   TDeCompress& progress = target.Progress != nullptr ? target.Progress->Record : unreported;
   auto notify = [&target] {
@@ -54,13 +53,8 @@ std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_
   const std::string path =
       target.Folder + kPathSeparator + (stored != nullptr ? *stored : pkg.StoredName(file, offset));
 
-  // An OnlyNew attempt that finds a file tells nobody anything: the caller sets that file
-  // aside and extracts again, and the file is reported once, by the extraction that writes it.
   TFileSink& sink = *target.Sink;
-  if (!sink.Create(path, target.OnlyNew)) {
-    target.Existed = true;
-    return std::string();
-  }
+  sink.Create(path);
   TDiscardGuard guard(sink);
   startFile();
   progress.FileName = path;

@@ -5,8 +5,7 @@
 // Memory does not depend on a file's size: two buffers of kBlockBufferSize bytes (one
 // block's input, one block's output), each block written as soon as it is decoded. The
 // progress record is updated and Notify called: once with an empty file name and the new
-// size, once with the target path, and once after every block; so a file is reported once,
-// by the extraction that writes it (an OnlyNew attempt that finds a file reports nothing).
+// size, once with the target path, and once after every block.
 //
 // Damage (a record past the end, a stored name that is not a plain file name, a block
 // longer than 32784 bytes or one that does not decode, a package that ends early) throws
@@ -54,15 +53,13 @@ struct TExtractTarget {
   std::string Folder;        // no trailing separator
   TFileSink* Sink;           // writes the file
   TCopyProgress* Progress;   // may be null
-  bool OnlyNew = false;      // leave an existing file alone (see Existed)
-  bool Existed = false;      // set when OnlyNew found a file under the name
 };
 
 // Extracts file f, whose table entry is (offset, size), of a package length bytes long.
-// Returns the written path, or empty text when nothing was written: a record offset of 55
-// or less, or (OnlyNew) a file already there. stored: the record's stored name, already
-// read and checked, when the package stands at the record's first block (as
-// TPackageFile::StoredName leaves it); null reads the name from the record.
+// Returns the written path, or empty text when nothing was written (a record offset of 55
+// or less). stored: the record's stored name, already read and checked, when the package
+// stands at the record's first block (as TPackageFile::StoredName leaves it); null reads the
+// name from the record.
 std::string ExtractEntry(TPackageFile& pkg, int64_t length, int32_t file, int32_t offset,
                          int32_t size, TExtractTarget& target, TBlockBuffers& buffers,
                          const std::string* stored = nullptr);

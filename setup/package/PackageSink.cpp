@@ -11,18 +11,11 @@ std::string CannotWriteText(const std::string& path) {
   return "The file " + path + " cannot be written (is the disk full?).";
 }
 
-bool TStdioSink::Create(const std::string& path, bool onlyNew) {
+void TStdioSink::Create(const std::string& path) {
   Discard();
-  if (onlyNew) {
-    if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
-      std::fclose(existing);
-      return false;
-    }
-  }
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) throw TSetupError(CannotCreateText(path));
   path_ = path;
-  return true;
 }
 
 void TStdioSink::Write(const uint8_t* data, size_t n) {

@@ -16,9 +16,8 @@
 class TFileSink {
  public:
   virtual ~TFileSink() = default;
-  // Creates the file at path (replacing one that is there). With onlyNew an existing file
-  // is left alone and the result is false.
-  virtual bool Create(const std::string& path, bool onlyNew) = 0;
+  // Creates the file at path, replacing one that is there.
+  virtual void Create(const std::string& path) = 0;
   virtual void Write(const uint8_t* data, size_t n) = 0;
   // Closes the file as complete; when its last bytes cannot be written it is removed and
   // the error thrown.
@@ -34,9 +33,7 @@ class TStdioSink : public TFileSink {
   TStdioSink(const TStdioSink&) = delete;
   TStdioSink& operator=(const TStdioSink&) = delete;
 
-  // onlyNew looks for the file first; only the installation, which writes through the
-  // Win32 sink, needs that atomically.
-  bool Create(const std::string& path, bool onlyNew) override;
+  void Create(const std::string& path) override;
   void Write(const uint8_t* data, size_t n) override;
   void Commit() override;
   void Discard() override;

@@ -3,11 +3,11 @@
 
 #include "setup/base/Error.h"
 
-bool TWin32Sink::Create(const std::string& path, bool onlyNew) {
+void TWin32Sink::Create(const std::string& path) {
   Discard();
   placed_ = false;
   if (!CanRenameOpenFiles()) placeAs_.clear();
-  const DWORD disposition = onlyNew ? CREATE_NEW : CREATE_ALWAYS;
+  const DWORD disposition = CREATE_ALWAYS;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
   // Renaming through the handle needs the right to delete; where that is not granted, the
   // file is written all the same and renamed by name afterwards.
@@ -19,13 +19,8 @@ bool TWin32Sink::Create(const std::string& path, bool onlyNew) {
     placeAs_.clear();
     file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, flags, nullptr));
   }
-  if (!file_) {
-    const DWORD error = GetLastError();
-    if (onlyNew && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) return false;
-    throw TSetupError(CannotCreateText(path));
-  }
+  if (!file_) throw TSetupError(CannotCreateText(path));
   path_ = path;
-  return true;
 }
 
 void TWin32Sink::Write(const uint8_t* data, size_t n) {

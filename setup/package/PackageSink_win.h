@@ -1,6 +1,6 @@
 // The sink on Win32 file handles (see PackageSink.h) that the file installation writes
-// through: sequential writes, an atomic "only when nothing is there" creation, and the
-// creation time set through the handle that wrote the file. Given a TOpenFolder, files are
+// through: sequential writes, and the creation time set through the handle that wrote the
+// file. Given a TOpenFolder, files are
 // created and renamed by their bare names in their folder held open.
 #pragma once
 
@@ -36,7 +36,7 @@ class TWin32Sink : public TFileSink {
   }
   bool Placed() const { return placed_; }
 
-  bool Create(const std::string& path, bool onlyNew) override;
+  void Create(const std::string& path) override;
   void Write(const uint8_t* data, size_t n) override;
   void Commit() override;
   void Discard() override;
