@@ -1,7 +1,7 @@
 // The sink on Win32 file handles (see PackageSink.h) that the file installation writes
 // through: sequential writes, and the creation time set through the handle that wrote the
-// file. Given a TOpenFolder, files are
-// created and renamed by their bare names in their folder held open.
+// file. Given a TOpenFolder, files are created and renamed by their bare names in their
+// folder held open.
 #pragma once
 
 #include <windows.h>
