@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   env.Title = "bench";
   SYSTEMTIME now;
   GetLocalTime(&now);
-  env.Start = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  env.Start = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay,
+               now.wHour, now.wMinute, now.wSecond, 0};
   env.DateText = DateTextOf(env.Start);
   env.TimeText = TimeTextOf(env.Start);
 
