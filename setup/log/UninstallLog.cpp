@@ -4,7 +4,9 @@
 // Design: the log is held in memory as sections of "Key=Value" lines, in file order, with a
 // case-insensitive index per section. An existing file is parsed by the INI reader
 // (TIniFile), and the indexes follow its rule: the first section of a name and the first
-// line of a key answer; other lines are kept but never found. The serialised text is
+// line of a key answer; other lines are kept but never found. A section read from the file
+// is indexed when it is first searched: an action that adds its own section to a log of
+// many thousand file lines does not index those lines. The serialised text is
 //   [Section]\r\n Key=Value\r\n ...   with one empty line before every section but the first.
 // The object remembers the first byte where memory and disk differ (dirty, a position
 // given as section and line so the tail can be produced without walking the whole log).
@@ -38,6 +40,7 @@ struct Line {
   std::string key;       // a key's name; a comment's whole text
   std::string value;     // as written after '='
   bool hasValue = true;  // false for a key without '=' or a comment kept from an existing file
+  bool comment = false;  // a comment kept from an existing file: never found
   size_t Bytes() const { return key.size() + (hasValue ? 1 + value.size() : 0) + 2; }
   void AppendTo(std::string& out) const {
     out += key;
@@ -53,8 +56,26 @@ struct Section {
   std::string name;
   bool headerless = false;  // lines before the first "[...]" of an existing file
   std::vector<Line> lines;
-  std::unordered_map<std::string, size_t> index;  // lookup name -> the key's first line
   size_t bytes = 0;
+
+  // Lookup name -> the key's first line.
+  std::unordered_map<std::string, size_t>& Index() const {
+    if (!indexed) {
+      for (size_t j = 0; j < lines.size(); ++j) {
+        if (!lines[j].comment) index.emplace(Lookup(lines[j].key), j);
+      }
+      indexed = true;
+    }
+    return index;
+  }
+  // Sections read from the file start without their index (see Index()).
+  void Unindexed() {
+    index.clear();
+    indexed = false;
+  }
+
+  mutable std::unordered_map<std::string, size_t> index;
+  mutable bool indexed = true;  // false: index not made yet
 
   size_t HeaderBytes(bool first) const {
     if (headerless) return 0;
@@ -153,15 +174,19 @@ struct TUninstallLog::Impl {
     }
     TIniFile ini;
     ini.Parse(text);
-    for (const TIniFile::TSection& read : ini.Sections()) {
+    std::vector<TIniFile::TSection> read = ini.TakeSections();
+    sections.reserve(read.size());
+    for (TIniFile::TSection& r : read) {
       sections.push_back(Section());
       Section& s = sections.back();
-      s.name = read.name;
-      s.headerless = !read.headed;
-      for (const TIniFile::TLine& l : read.lines) {
-        const bool comment = l.kind == TIniFile::TLineKind::kComment;
-        if (!comment && !s.headerless) s.index.emplace(Lookup(l.name), s.lines.size());
-        s.lines.push_back(Line{l.name, l.raw, l.kind == TIniFile::TLineKind::kValue});
+      s.name = std::move(r.name);
+      s.headerless = !r.headed;
+      s.Unindexed();
+      s.lines.reserve(r.lines.size());
+      for (TIniFile::TLine& l : r.lines) {
+        s.lines.push_back(Line{std::move(l.name), std::move(l.raw),
+                               l.kind == TIniFile::TLineKind::kValue,
+                               l.kind == TIniFile::TLineKind::kComment});
       }
       s.bytes = s.HeaderBytes(sections.size() == 1);
       for (const Line& l : s.lines) s.bytes += l.Bytes();
@@ -237,15 +262,16 @@ void TUninstallLog::Impl::Put(const std::string& section, const std::string& key
   Impl& d = *this;
   Section& s = d.SectionFor(section);
   size_t si = static_cast<size_t>(&s - d.sections.data());
-  auto it = s.index.find(Lookup(key));
-  if (it == s.index.end()) {
+  std::unordered_map<std::string, size_t>& index = s.Index();
+  auto it = index.find(Lookup(key));
+  if (it == index.end()) {
     Line l;
     l.key = key;
     l.value = value;
-    s.index.emplace(Lookup(key), s.lines.size());
-    s.lines.push_back(l);
+    index.emplace(Lookup(key), s.lines.size());
     s.bytes += l.Bytes();
     d.pendingBytes += l.Bytes();
+    s.lines.push_back(std::move(l));
     d.MarkDirty(Position{si, static_cast<long>(s.lines.size() - 1), false});
   } else {
     Line& l = s.lines[it->second];
@@ -288,8 +314,9 @@ std::string TUninstallLog::ReadString(const std::string& section, const std::str
   auto it = d.sectionIndex.find(Lookup(section));
   if (it == d.sectionIndex.end()) return fallback;
   const Section& s = d.sections[it->second];
-  auto k = s.index.find(Lookup(key));
-  if (k == s.index.end() || !s.lines[k->second].hasValue) return fallback;
+  const std::unordered_map<std::string, size_t>& index = s.Index();
+  auto k = index.find(Lookup(key));
+  if (k == index.end() || !s.lines[k->second].hasValue) return fallback;
   return TIniFile::ValueOf(s.lines[k->second].value);
 }
 

@@ -1,6 +1,8 @@
-// The INI reader. Parsing keeps every line of substance in file order and indexes, per
-// section, the first line of every key name, so a lookup is two hash probes on upper-cased
-// names; the value is unquoted and cut when it is handed out.
+// The INI reader. Parsing keeps every line of substance in file order and indexes the
+// sections by name. The first line of every key name is indexed per section when that
+// section is first searched, so a lookup is two hash probes on upper-cased names, and a
+// long section that nobody searches (the file list of an uninstall log that the log's
+// writer takes over) costs no index; the value is unquoted and cut when it is handed out.
 #include "setup/script/IniFile.h"
 
 #include <sys/stat.h>
@@ -72,6 +74,7 @@ void TIniFile::Parse(const char* data, size_t size) {
   sections_.clear();
   sectionIndex_.clear();
   keyIndex_.clear();
+  keyIndexed_.clear();
   size_t pos = 0;
   while (pos < size) {
     // One line: up to CR, LF or CR LF.
@@ -98,6 +101,7 @@ void TIniFile::Parse(const char* data, size_t size) {
         TrimRange(nameBegin, nameEnd);
         sections_.push_back(TSection{std::string(nameBegin, nameEnd), true, {}});
         keyIndex_.emplace_back();
+        keyIndexed_.push_back(false);
         // Only the first section of a name is ever searched.
         sectionIndex_.emplace(UpperCase1250(sections_.back().name), sections_.size() - 1);
         continue;
@@ -108,6 +112,7 @@ void TIniFile::Parse(const char* data, size_t size) {
       // Lines before the first section belong to no section: kept, never searched.
       sections_.push_back(TSection{std::string(), false, {}});
       keyIndex_.emplace_back();
+      keyIndexed_.push_back(false);
     }
     TSection& current = sections_.back();
 
@@ -127,9 +132,6 @@ void TIniFile::Parse(const char* data, size_t size) {
       line.kind = TLineKind::kValue;
       line.raw.assign(valueBegin, valueEnd);
     }
-    // The first line of a name answers for it; a line without '=' counts too, so it
-    // hides a later line of the same name.
-    if (current.headed) keyIndex_.back().emplace(UpperCase1250(line.name), current.lines.size());
     current.lines.push_back(std::move(line));
   }
 }
@@ -153,10 +155,30 @@ const TIniFile::TSection* TIniFile::FindSection(const std::string& section) cons
   return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 
+const std::unordered_map<std::string, size_t>& TIniFile::KeyIndex(const TSection& s) const {
+  const size_t n = static_cast<size_t>(&s - sections_.data());
+  auto& index = keyIndex_[n];
+  if (!keyIndexed_[n]) {
+    // The first line of a name answers for it; a line without '=' counts too, so it
+    // hides a later line of the same name.
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+      if (s.lines[i].kind != TLineKind::kComment) index.emplace(UpperCase1250(s.lines[i].name), i);
+    }
+    keyIndexed_[n] = true;
+  }
+  return index;
+}
+
+std::vector<TIniFile::TSection> TIniFile::TakeSections() {
+  std::vector<TSection> taken = std::move(sections_);
+  Parse(nullptr, 0);
+  return taken;
+}
+
 const TIniFile::TLine* TIniFile::FindLine(const std::string& section, const std::string& key) const {
   const TSection* s = FindSection(section);
   if (!s) return nullptr;
-  const auto& index = keyIndex_[static_cast<size_t>(s - sections_.data())];
+  const auto& index = KeyIndex(*s);
   auto found = index.find(LookupName(key));
   return found == index.end() ? nullptr : &s->lines[found->second];
 }
@@ -209,7 +231,7 @@ std::vector<std::string> TIniFile::ReadSectionKeys(const std::string& section) c
   std::vector<std::string> keys;
   const TSection* s = FindSection(section);
   if (!s) return keys;
-  const auto& index = keyIndex_[static_cast<size_t>(s - sections_.data())];
+  const auto& index = KeyIndex(*s);
   for (size_t i = 0; i < s->lines.size(); ++i) {
     const TLine& line = s->lines[i];
     if (line.kind != TLineKind::kComment && index.at(UpperCase1250(line.name)) == i)

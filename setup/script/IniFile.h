@@ -95,6 +95,8 @@ class TIniFile {
 
   // Everything parsed, in file order (see the note at the top).
   const std::vector<TSection>& Sections() const { return sections_; }
+  // The same, handed over without a copy; the reader is left empty.
+  std::vector<TSection> TakeSections();
 
   // The integer rule above on one text; false (value unchanged) when it is malformed.
   static bool ParseInteger(const std::string& text, int32_t& value);
@@ -108,9 +110,13 @@ class TIniFile {
   const TSection* FindSection(const std::string& section) const;
   // The line that answers for a key (a kValue or kNoValue line), or nullptr.
   const TLine* FindLine(const std::string& section, const std::string& key) const;
+  // The key index of a headed section, made on its first use.
+  const std::unordered_map<std::string, size_t>& KeyIndex(const TSection& s) const;
 
   std::vector<TSection> sections_;
   std::unordered_map<std::string, size_t> sectionIndex_;  // lookup name -> first headed section
-  // Per section: lookup name -> its first key line.
-  std::vector<std::unordered_map<std::string, size_t>> keyIndex_;
+  // Per section: lookup name -> its first key line, made when a lookup first needs it. So
+  // lookups change these two members: a reader is not for use by several threads at once.
+  mutable std::vector<std::unordered_map<std::string, size_t>> keyIndex_;
+  mutable std::vector<bool> keyIndexed_;
 };

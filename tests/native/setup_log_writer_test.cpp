@@ -299,6 +299,22 @@ TEST(LogWriter, WritesIntoExistingLogsKeepEveryLine) {
   }
 }
 
+// A section read from the file is searched only once something asks for it; keys added to
+// it before and after that are found like the ones it was read with.
+TEST(LogWriter, SectionsReadFromTheFileAnswerAfterWrites) {
+  TMemoryDisk disk = TMemoryDisk::Holding("[S]\r\nA=1\r\n;B=comment\r\n\r\n[T]\r\nC=2\r\n");
+  {
+    TUninstallLog log(kPath, MemoryFile(disk));
+    log.WriteString("T", "D", "x");   // the first search of T
+    log.WriteString("S", "B", "y");   // S was never searched: its comment is not B
+    log.WriteString("S", "b", "z");   // B is found now, in any case
+    log.WriteString("T", "C", "w");   // an old key of T changes in place
+    EXPECT_EQ(log.ReadString("S", "A"), "1");
+    EXPECT_EQ(log.ReadString("T", "d"), "x");
+  }
+  EXPECT_EQ(disk.bytes, "[S]\r\nA=1\r\n;B=comment\r\nB=z\r\n\r\n[T]\r\nC=w\r\nD=x\r\n");
+}
+
 TEST(LogWriter, ReadsBackWhatAReaderGets) {
   TMemoryDisk disk;
   TUninstallLog log(kPath, MemoryFile(disk));
