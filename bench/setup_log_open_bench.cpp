@@ -12,7 +12,7 @@
 
 namespace {
 
-// A log as the file installation leaves it for files installed files.
+// A log as the file installation leaves it after installing `files` files.
 std::string MakeLog(int64_t files) {
   const std::string path = "setup_log_open_bench.lst";
   std::remove(path.c_str());

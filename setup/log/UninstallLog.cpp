@@ -58,7 +58,8 @@ struct Section {
   std::vector<Line> lines;
   size_t bytes = 0;
 
-  // Lookup name -> the key's first line.
+  // Lookup name -> the key's first line, made on the section's first search (a section read
+  // from the file that nobody searches is never indexed).
   std::unordered_map<std::string, size_t>& Index() const {
     if (!indexed) {
       for (size_t j = 0; j < lines.size(); ++j) {
@@ -68,14 +69,8 @@ struct Section {
     }
     return index;
   }
-  // Sections read from the file start without their index (see Index()).
-  void Unindexed() {
-    index.clear();
-    indexed = false;
-  }
-
   mutable std::unordered_map<std::string, size_t> index;
-  mutable bool indexed = true;  // false: index not made yet
+  mutable bool indexed = false;
 
   size_t HeaderBytes(bool first) const {
     if (headerless) return 0;
@@ -181,7 +176,6 @@ struct TUninstallLog::Impl {
       Section& s = sections.back();
       s.name = std::move(r.name);
       s.headerless = !r.headed;
-      s.Unindexed();
       s.lines.reserve(r.lines.size());
       for (TIniFile::TLine& l : r.lines) {
         s.lines.push_back(Line{std::move(l.name), std::move(l.raw),

@@ -76,14 +76,7 @@ void InitMacroValues() {
   now.wMilliseconds = 0;
 
   TStartupFacts facts;
-  facts.Now.Year = now.wYear;
-  facts.Now.Month = now.wMonth;
-  facts.Now.DayOfWeek = now.wDayOfWeek;
-  facts.Now.Day = now.wDay;
-  facts.Now.Hour = now.wHour;
-  facts.Now.Minute = now.wMinute;
-  facts.Now.Second = now.wSecond;
-  facts.Now.Milliseconds = 0;
+  facts.Now = FromSystemTime(now);
   facts.WindowsDir = PathQuery([](char* b, UINT n) { return GetWindowsDirectoryA(b, n); });
   facts.SystemDir = PathQuery([](char* b, UINT n) { return GetSystemDirectoryA(b, n); });
   facts.FirstDisk = FirstFixedOrRemoteDrive(GetLogicalDrives(), &IsFixedOrRemote);

@@ -28,5 +28,19 @@ inline SYSTEMTIME ToSystemTime(const TSystemTime& t) {
   return st;
 }
 
+// The same the other way round.
+inline TSystemTime FromSystemTime(const SYSTEMTIME& st) {
+  TSystemTime t;
+  t.Year = st.wYear;
+  t.Month = st.wMonth;
+  t.DayOfWeek = st.wDayOfWeek;
+  t.Day = st.wDay;
+  t.Hour = st.wHour;
+  t.Minute = st.wMinute;
+  t.Second = st.wSecond;
+  t.Milliseconds = st.wMilliseconds;
+  return t;
+}
+
 // StartTime as a SYSTEMTIME (local time, millisecond 0), for stamping installed files.
 inline SYSTEMTIME StartSystemTime() { return ToSystemTime(StartTime); }

@@ -13,6 +13,7 @@
 #include "setup/app/RunState_win.h"
 #include "setup/install/Install_win.h"
 #include "setup/package/Package.h"
+#include "setup/script/Macros_win.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
   env.Title = "bench";
   SYSTEMTIME now;
   GetLocalTime(&now);
-  env.Start = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay,
-               now.wHour, now.wMinute, now.wSecond, 0};
+  now.wMilliseconds = 0;
+  env.Start = FromSystemTime(now);
   env.DateText = DateTextOf(env.Start);
   env.TimeText = TimeTextOf(env.Start);
 
