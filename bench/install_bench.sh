@@ -15,7 +15,8 @@
 # for what file creation alone costs under wine, the driver also copies the same tree with
 # the platform's CopyFileA ("wine copy s"). These three run one after the other in each of
 # several repetitions and their medians are compared (goals: setup at most 1.1x the copy,
-# and the panel costing at most 10%). Files are hot in the page cache for
+# and the panel costing at most 10%); the quotients are also shown within each repetition,
+# which a machine whose speed drifts between repetitions disturbs less. Files are hot in the page cache for
 # every side: the trees are read right before the copy, the package right before each
 # installation.
 #
@@ -167,7 +168,7 @@ for set in large small; do
   # (set0), one after the other in each repetition, each into a fresh folder that is removed
   # again before the next run: every contender sees the same machine state, and the medians
   # are compared.
-  wcopy_runs=(); panel_runs=(); nopanel_runs=()
+  wcopy_runs=(); panel_runs=(); nopanel_runs=(); panel_ratios=(); nopanel_ratios=()
   for ((rep = 0; rep < reps; rep++)); do
     sync
     wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
@@ -191,6 +192,8 @@ for set in large small; do
       rm -rf "$work/$set-setup-inst$panel"
       if [ $panel = 1 ]; then panel_runs+=("$t"); else nopanel_runs+=("$t"); fi
     done
+    panel_ratios+=("$(quotient "${panel_runs[-1]}" "${wcopy_runs[-1]}")")
+    nopanel_ratios+=("$(quotient "${nopanel_runs[-1]}" "${wcopy_runs[-1]}")")
   done
   wcopy_s=$(median "${wcopy_runs[@]}")
   setup_s[1]=$(median "${panel_runs[@]}")
@@ -199,6 +202,11 @@ for set in large small; do
   ratios+=("$(printf "%-6s setup / wine copy %s, no panel / wine copy %s, setup / no panel %s" $set \
     "$(quotient "${setup_s[1]}" "$wcopy_s")" "$(quotient "${setup_s[0]}" "$wcopy_s")" \
     "$(quotient "${setup_s[1]}" "${setup_s[0]}")")")
+  # The same quotients taken within each repetition, whose contenders ran back to back: a
+  # machine that slows down or speeds up between repetitions moves both sides of each.
+  ratios+=("$(printf "%-6s within each repetition, setup / wine copy: %s (median %s); no panel / wine copy: %s (median %s)" \
+    $set "${panel_ratios[*]}" "$(median "${panel_ratios[@]/-/failed}")" \
+    "${nopanel_ratios[*]}" "$(median "${nopanel_ratios[@]/-/failed}")")")
   ratio=$(awk -v a="$inst_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
   goal=$([ $set = large ] && echo 3 || echo 10)
   printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %9s %11s %7.2f %5s\n" $set "$files" "$mib" \
