@@ -7,20 +7,28 @@ void TWin32Sink::Create(const std::string& path) {
   Discard();
   placed_ = false;
   if (!CanRenameOpenFiles()) placeAs_.clear();
-  const DWORD disposition = CREATE_ALWAYS;
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
   // Renaming through the handle needs the right to delete; where that is not granted, the
   // file is written all the same and renamed by name afterwards.
-  const DWORD access = placeAs_.empty() ? GENERIC_WRITE : GENERIC_WRITE | DELETE;
-  std::string name;
-  if (HANDLE folder = FolderOf(path, name)) file_.Reset(CreateFileIn(folder, name, access, 0, disposition));
-  if (!file_) file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
+  DWORD access = placeAs_.empty() ? GENERIC_WRITE : GENERIC_WRITE | DELETE;
+  // A name nobody holds is created as new, and only a file found under it is written over:
+  // writing over an empty file still cuts it, which on some systems (ext4 under wine) makes
+  // its close wait for its data to be written out.
+  if (!Open(path, access, CREATE_NEW)) Open(path, access, CREATE_ALWAYS);
   if (!file_ && access != GENERIC_WRITE && GetLastError() == ERROR_ACCESS_DENIED) {
     placeAs_.clear();
-    file_.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, flags, nullptr));
+    access = GENERIC_WRITE;
+    if (!Open(path, access, CREATE_NEW)) Open(path, access, CREATE_ALWAYS);
   }
   if (!file_) throw TSetupError(CannotCreateText(path));
   path_ = path;
+}
+
+bool TWin32Sink::Open(const std::string& path, DWORD access, DWORD disposition) {
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  std::string name;
+  if (HANDLE folder = FolderOf(path, name)) file_.Reset(CreateFileIn(folder, name, access, 0, disposition));
+  if (!file_) file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
+  return static_cast<bool>(file_);
 }
 
 void TWin32Sink::Write(const uint8_t* data, size_t n) {
