@@ -359,9 +359,18 @@ Answer Start(Driver& d, const Args& args) {
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = nul;
   PROCESS_INFORMATION pi = {};
-  BOOL ok = CreateProcessA(program->c_str(), &cmdline[0], nullptr, nullptr, TRUE, 0, nullptr,
-                           cwd ? cwd->c_str() : nullptr, &si, &pi);
-  DWORD error = GetLastError();
+  // Wine now and then fails to bring a new process up and answers ERROR_INTERNAL_ERROR; the
+  // same start tried again succeeds (a CI run saw it twice, on two programs that both
+  // started on the next run). Any other error is the answer.
+  BOOL ok = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    ok = CreateProcessA(program->c_str(), &cmdline[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        cwd ? cwd->c_str() : nullptr, &si, &pi);
+    error = GetLastError();
+    if (ok || error != ERROR_INTERNAL_ERROR) break;
+  }
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!ok) return Fail("cannot start " + *program + " (error " + std::to_string(error) + ")");
   CloseHandle(pi.hThread);
