@@ -9,26 +9,28 @@ void TWin32Sink::Create(const std::string& path) {
   if (!CanRenameOpenFiles()) placeAs_.clear();
   // Renaming through the handle needs the right to delete; where that is not granted, the
   // file is written all the same and renamed by name afterwards.
-  DWORD access = placeAs_.empty() ? GENERIC_WRITE : GENERIC_WRITE | DELETE;
-  // A name nobody holds is created as new, and only a file found under it is written over:
-  // writing over an empty file still cuts it, which on some systems (ext4 under wine) makes
-  // its close wait for its data to be written out.
-  if (!Open(path, access, CREATE_NEW)) Open(path, access, CREATE_ALWAYS);
-  if (!file_ && access != GENERIC_WRITE && GetLastError() == ERROR_ACCESS_DENIED) {
+  const DWORD access = placeAs_.empty() ? GENERIC_WRITE : GENERIC_WRITE | DELETE;
+  if (!Open(path, access) && access != GENERIC_WRITE && GetLastError() == ERROR_ACCESS_DENIED) {
     placeAs_.clear();
-    access = GENERIC_WRITE;
-    if (!Open(path, access, CREATE_NEW)) Open(path, access, CREATE_ALWAYS);
+    Open(path, GENERIC_WRITE);
   }
   if (!file_) throw TSetupError(CannotCreateText(path));
   path_ = path;
 }
 
-bool TWin32Sink::Open(const std::string& path, DWORD access, DWORD disposition) {
+bool TWin32Sink::Open(const std::string& path, DWORD access) {
+  // A name nobody holds is created as new, and only a file found under it is written over:
+  // writing over an empty file still cuts it, which on some systems (ext4 under wine) makes
+  // its close wait for its data to be written out.
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
   std::string name;
-  if (HANDLE folder = FolderOf(path, name)) file_.Reset(CreateFileIn(folder, name, access, 0, disposition));
-  if (!file_) file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
-  return static_cast<bool>(file_);
+  HANDLE folder = FolderOf(path, name);
+  for (DWORD disposition : {DWORD{CREATE_NEW}, DWORD{CREATE_ALWAYS}}) {
+    if (folder != nullptr) file_.Reset(CreateFileIn(folder, name, access, 0, disposition));
+    if (!file_) file_.Reset(CreateFileA(path.c_str(), access, 0, nullptr, disposition, flags, nullptr));
+    if (file_) return true;
+  }
+  return false;
 }
 
 void TWin32Sink::Write(const uint8_t* data, size_t n) {

@@ -42,10 +42,10 @@ class TWin32Sink : public TFileSink {
   void Discard() override;
 
  private:
-  // Opens path into file_ with the given access and disposition (by its bare name in its
-  // folder held open, else by its full path); false, with GetLastError set by the last try,
-  // when it cannot.
-  bool Open(const std::string& path, DWORD access, DWORD disposition);
+  // Opens path into file_ with the given access, as a new file or else over the one found
+  // there (by its bare name in its folder held open, else by its full path); false, with
+  // GetLastError set by the last try, when it cannot.
+  bool Open(const std::string& path, DWORD access);
   // The handle of path's folder held open and the bare name in it; null when there is none
   // to use.
   HANDLE FolderOf(const std::string& path, std::string& name);
