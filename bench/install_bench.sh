@@ -27,14 +27,14 @@
 # with a window manager waits for that, so the prefix tells wine not to hand windows to a
 # window manager ("Managed" = "N" in its X11 driver settings) and setup's time is its own.
 #
-# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh [REPETITIONS]   (default 3; builds the
+# Use: PARVANE_BUILD=build-<you> bench/install_bench.sh [REPETITIONS]   (default 5; builds the
 # tools and win64 parts)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=${PARVANE_BUILD:-build}
 work="$root/$out/install-bench"
-reps=${1:-3}
+reps=${1:-5}
 
 scripts/build tools >/dev/null
 cmake --build "$out/win64" --target install_bench_driver setup Language wdrive >/dev/null
@@ -168,13 +168,16 @@ for set in large small; do
   # (set0), one after the other in each repetition, each into a fresh folder that is removed
   # again before the next run: every contender sees the same machine state, and the medians
   # are compared.
-  wcopy_runs=(); panel_runs=(); nopanel_runs=(); panel_ratios=(); nopanel_ratios=()
+  wcopy_runs=(); panel_runs=(); nopanel_runs=(); panel_ratios=(); nopanel_ratios=(); cost_ratios=()
   for ((rep = 0; rep < reps; rep++)); do
     sync
     wcopy=$(scripts/wine-run "$driver" --copy "$(winpath "$src")" "$(winpath "$work/$set-wcopy")" | tr -d "\r")
     wcopy_runs+=("$(echo "$wcopy" | sed -n 's/.* in \([0-9.]*\) s/\1/p')")
     rm -rf "$work/$set-wcopy"
-    for panel in 1 0; do
+    # The two whole-program runs take turns at going first, so that neither always follows
+    # the removal of the copy's tree.
+    order="1 0"; [ $((rep % 2)) = 1 ] && order="0 1"
+    for panel in $order; do
       cat "$work/$set.pak" >/dev/null
       sync
       line=$(python3 bench/install_bench_setup.py "$work/$set-set$panel" 2>&1 | tr -d "\r") || true
@@ -194,6 +197,7 @@ for set in large small; do
     done
     panel_ratios+=("$(quotient "${panel_runs[-1]}" "${wcopy_runs[-1]}")")
     nopanel_ratios+=("$(quotient "${nopanel_runs[-1]}" "${wcopy_runs[-1]}")")
+    cost_ratios+=("$(quotient "${panel_runs[-1]}" "${nopanel_runs[-1]}")")
   done
   wcopy_s=$(median "${wcopy_runs[@]}")
   setup_s[1]=$(median "${panel_runs[@]}")
@@ -207,6 +211,8 @@ for set in large small; do
   ratios+=("$(printf "%-6s within each repetition, setup / wine copy: %s (median %s); no panel / wine copy: %s (median %s)" \
     $set "${panel_ratios[*]}" "$(median "${panel_ratios[@]/-/failed}")" \
     "${nopanel_ratios[*]}" "$(median "${nopanel_ratios[@]/-/failed}")")")
+  ratios+=("$(printf "%-6s within each repetition, setup / no panel: %s (median %s)" \
+    $set "${cost_ratios[*]}" "$(median "${cost_ratios[@]/-/failed}")")")
   ratio=$(awk -v a="$inst_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
   goal=$([ $set = large ] && echo 3 || echo 10)
   printf "%-6s %7d %5d %9.3f %10.3f %12.3f %12.3f %9s %11s %7.2f %5s\n" $set "$files" "$mib" \
