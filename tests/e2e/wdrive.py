@@ -113,11 +113,18 @@ class Driver:
         exe = build_dir() / "win64" / "wdrive.exe"
         if not exe.exists():
             raise FileNotFoundError(f"{exe} is not built (scripts/build win64)")
+        # What wine says about a driver that dies is kept for the error that reports it.
+        self._stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([WINE, str(exe), "serve"], env=wine_env(env), cwd=exe.parent,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
+                                     stderr=self._stderr)
         self._pending = b""
         self._broken = None
+
+    def _stderr_tail(self) -> str:
+        self._stderr.seek(0)
+        lines = self._stderr.read().decode("utf-8", "replace").strip().splitlines()
+        return " | ".join(lines[-5:])
 
     def call(self, *fields, timeout=60):
         """Sends one command; returns the answer's rows (lists of str). A refused command
@@ -156,7 +163,13 @@ class Driver:
                 raise DriverError(f"no answer within {timeout} s")
             chunk = os.read(fd, 65536)
             if not chunk:
-                raise DriverError("the driver ended")
+                try:
+                    self.proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+                said = self._stderr_tail()
+                raise DriverError(f"the driver ended (exit code {self.proc.returncode})"
+                                  + (f"; wine said: {said}" if said else ""))
             self._pending += chunk
         line, _, self._pending = self._pending.partition(b"\n")
         return line.rstrip(b"\r")
@@ -173,6 +186,7 @@ class Driver:
                 self.proc.wait()
         self.proc.stdin.close()
         self.proc.stdout.close()
+        self._stderr.close()
 
 
 # The current test's drivers: the main one (key ()) answers every window lookup; a program
@@ -191,8 +205,23 @@ def driver(env=None) -> Driver:
     use; the test fixture ends them all with close_driver."""
     key = _key(env)
     if key not in _drivers:
-        _drivers[key] = Driver(env)
+        _drivers[key] = _started_driver(env)
     return _drivers[key]
+
+
+def _started_driver(env, attempts=3) -> Driver:
+    """A driver that has answered once. Wine now and then fails to bring up a process at all
+    (the same failure that the driver's own start of a program retries); a driver that ends
+    before its first answer is started again."""
+    for attempt in range(1, attempts + 1):
+        d = Driver(env)
+        try:
+            d.call("echo", "ready")
+            return d
+        except DriverError:
+            d.close()
+            if attempt == attempts:
+                raise
 
 
 def close_driver():
