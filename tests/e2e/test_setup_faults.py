@@ -333,6 +333,9 @@ def test_killed_mid_copy_then_installed_again(workdir, build):
     staged = target / f"~IVI_{names[index]}"
     print(f"seed {SEED}: killed in block {block} of {names[index]} (block {chosen} of the copy)")
     proc, main, w = start(exe)
+    # Found before the copy starts: a search of /proc takes longer than copying a block.
+    pids = setup_processes(exe)
+    assert pids, "the setup process is not found"
     go(w)
     placed = target / names[index]
 
@@ -341,9 +344,8 @@ def test_killed_mid_copy_then_installed_again(workdir, build):
             return staged.stat().st_size >= block * BLOCK
         except OSError:  # not there yet, or already renamed: the poll came too late
             return placed.exists() and placed.stat().st_size == len(files[index][1])
-    assert wdrive.poll(reached, timeout=180, interval=0.001)
-    pids = setup_processes(exe)
-    assert pids, "the setup process is not found"
+    # Polled without a pause: a 2 MB file is copied in a few milliseconds.
+    assert wdrive.poll(reached, timeout=180, interval=0)
     for pid in pids:
         os.kill(pid, signal.SIGSTOP)
     size = staged.stat().st_size if staged.exists() else None
