@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "setup/log/LogFormat.h"
 #include "setup/script/IniFile.h"
 
 namespace {
@@ -216,15 +217,27 @@ struct TUninstallLog::Impl {
   // Sets Key=Value in memory (see WriteString); the caller flushes.
   void Put(const std::string& section, const std::string& key, const std::string& value);
 
+  // A new section goes at the end, but before the uninstaller's own section when that is
+  // the last one: it stays behind the sections of fixed layout.
   Section& SectionFor(const std::string& name) {
     auto it = sectionIndex.find(Lookup(name));
     if (it != sectionIndex.end()) return sections[it->second];
-    sections.push_back(Section());
-    Section& s = sections.back();
+    size_t at = sections.size();
+    if (at > 0 && !sections.back().headerless &&
+        Lookup(sections.back().name) == Lookup(unlog::kDetails))
+      --at;
+    sections.insert(sections.begin() + static_cast<std::ptrdiff_t>(at), Section());
+    Section& s = sections[at];
     s.name = name;
-    s.bytes = s.HeaderBytes(sections.size() == 1);
-    sectionIndex.emplace(Lookup(name), sections.size() - 1);
-    MarkDirty(Position{sections.size() - 1, -1, false});
+    s.bytes = s.HeaderBytes(at == 0);
+    if (at == 0 && sections.size() > 1) {
+      // The section it went before is no longer the first: it gets its leading empty line.
+      Section& next = sections[1];
+      next.bytes = next.HeaderBytes(false);
+      for (const Line& l : next.lines) next.bytes += l.Bytes();
+    }
+    RebuildSectionIndex();
+    MarkDirty(Position{at, -1, false});
     pendingBytes += s.bytes;
     return s;
   }

@@ -10,8 +10,9 @@
 //   log.WriteInteger("UnRegs", "UnRegKeys", 1);   // an existing key changes in place
 //
 // The file looks like what the platform's INI functions write (8-bit text, CR LF lines,
-// "[Section]" and "Key=Value"): sections in the order they are first written, keys in the
-// order they are first written, a key written again keeps its place and gets the new value.
+// "[Section]" and "Key=Value"): sections in the order they are first written (except that
+// the uninstaller's own section, unlog::kDetails in LogFormat.h, stays the last one), keys in
+// the order they are first written, a key written again keeps its place and gets the new value.
 // An existing log is read with setup's one INI reading rule (setup/script/IniFile.h), the
 // rule of the system's own INI reader: names match without regard to case, the first
 // section of a name and the first line of a key are the ones read and written; later

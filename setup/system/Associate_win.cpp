@@ -17,6 +17,7 @@
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine_win.h"
 #include "setup/system/Registry_win.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -46,18 +47,18 @@ bool WriteAssociation(TAssociateItem& item) {
 namespace {
 
 // "UnItems" and UnItem1 ... for the registered extensions; no keys at all for none. Each
-// extension's document type goes beside it as "UnItem<n>Type", so the uninstaller removes
-// the extension only while it still names that type (the log's readers look only for the
-// keys they know).
+// extension's document type goes into the log's own section (unlog::AssociateTypeDetail),
+// so the uninstaller removes the extension only while it still names that type.
 void LogExtensions(const std::string& logPath, const std::string& logSection,
                    const std::vector<std::pair<std::string, std::string>>& done) {
   if (done.empty()) return;
   TUninstallLog log(logPath);
-  log.WriteInteger(logSection, "UnItems", static_cast<int64_t>(done.size()));
-  for (size_t n = 0; n < done.size(); ++n) {
-    log.WriteString(logSection, "UnItem" + std::to_string(n + 1), done[n].first);
-    log.WriteString(logSection, "UnItem" + std::to_string(n + 1) + "Type", done[n].second);
-  }
+  log.WriteInteger(logSection, unlog::kAssociateCount, static_cast<int64_t>(done.size()));
+  for (size_t n = 0; n < done.size(); ++n)
+    log.WriteString(logSection, unlog::AssociateKey(static_cast<int>(n) + 1), done[n].first);
+  for (size_t n = 0; n < done.size(); ++n)
+    log.WriteString(unlog::kDetails, unlog::AssociateTypeDetail(logSection, static_cast<int>(n) + 1),
+                    done[n].second);
   log.Close();
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }

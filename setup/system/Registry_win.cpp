@@ -4,9 +4,9 @@
 // or "opened existing" atomically), so a key is logged exactly when this installation made
 // it. The log's counter is written first as 0, every created key is appended as it is made,
 // and the counter gets its final value at the end, also when a registry error ends the loop.
-// A key whose parents were created with it gets "UnReg<n>Top" too, the highest of them, so
-// the uninstaller can remove the whole chain it made (the log's readers look only for the
-// keys they know).
+// A key whose parents were created with it also gets the highest of them in the log's own
+// section (unlog::RegTopDetail), so the uninstaller can remove the whole chain it made; the
+// registry section itself holds only its counter and keys.
 #include "setup/system/Registry_win.h"
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "setup/script/Macros.h"
 #include "setup/script/RegistryRoot_win.h"
 #include "setup/system/RegistryValues.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -146,8 +147,8 @@ bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
                    const std::string& logSection) {
   if (list.Count() == 0) return false;
   TUninstallLog log(logPath);
-  int64_t count = 0;
-  log.WriteInteger(logSection, "UnRegKeys", 0);
+  int count = 0;
+  log.WriteInteger(logSection, unlog::kRegCount, 0);
   try {
     for (int32_t i = 0; i < list.Count(); ++i) {
       TRegItem item = list.Get(i);
@@ -157,18 +158,18 @@ bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
       const std::string top = FirstMissingKey(item.Key);
       if (WriteRegItem(item)) {
         ++count;
-        log.WriteString(logSection, "UnReg" + std::to_string(count) + "Key", item.Key);
+        log.WriteString(logSection, unlog::RegKey(count), item.Key);
         if (!top.empty() && top.size() < item.Key.size())
-          log.WriteString(logSection, "UnReg" + std::to_string(count) + "Top", top);
+          log.WriteString(unlog::kDetails, unlog::RegTopDetail(logSection, count), top);
       }
     }
   } catch (...) {
     // The section describes what was done up to the error.
-    log.WriteInteger(logSection, "UnRegKeys", count);
+    log.WriteInteger(logSection, unlog::kRegCount, count);
     log.Close();
     throw;
   }
-  log.WriteInteger(logSection, "UnRegKeys", count);
+  log.WriteInteger(logSection, unlog::kRegCount, count);
   log.Close();
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "setup/log/LogFormat.h"
 #include "setup/script/RegistryRoot.h"
 #include "setup/script/Text1250.h"
 
@@ -62,6 +63,10 @@ const char* const kEnglishTexts[kUninstallTextCount] = {
     "A registry key could not be removed:",
     "Another copy of the uninstaller is already running.",
 };
+
+// The registry sections, in the order their keys are read.
+constexpr const char* kRegSections[] = {unlog::kRegs, unlog::kRegsBDE, unlog::kRegsUserScript,
+                                        unlog::kRegsInstall};
 
 std::string Upper(const std::string& s) { return UpperCase1250(s); }
 
@@ -146,12 +151,18 @@ class TLogEntries {
     return log_.ReadString(section, key);
   }
 
-  // A counted path: present, not empty, well formed.
-  std::string Path(const std::string& section, const std::string& key) {
+  // A counted entry: present and not empty (an installation never records nothing).
+  std::string Entry(const std::string& section, const std::string& key) {
     const std::string v = Value(section, key);
-    if (!ok()) return v;
-    if (!WellFormedPath(v)) Damage(section, key, "is not a full path: " + v);
-    return TrimSlash(v);
+    if (ok() && v.empty()) Damage(section, key, "is empty");
+    return v;
+  }
+
+  // A counted path: present and not empty. One that is not a full path is still the
+  // installation's (a script may name a relative folder): it is kept, never acted on.
+  std::string Path(const std::string& section, const std::string& key) {
+    const std::string v = Entry(section, key);
+    return WellFormedPath(v) ? TrimSlash(v) : v;
   }
 
   void Damage(const std::string& section, const std::string& key, const std::string& what) {
@@ -199,7 +210,9 @@ struct TNamedElsewhere {
     return false;
   }
   void Add(TUndoKind kind, const std::string& name) {
-    Items.insert(std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(name)));
+    // A key is known by the key the system acts on, however the log spells its root.
+    const std::string canonical = kind == TUndoKind::RegistryKey ? CanonicalRegKey(name) : name;
+    Items.insert(std::to_string(static_cast<int>(kind)) + "|" + Upper(TrimSlash(canonical)));
   }
 };
 
@@ -231,14 +244,15 @@ void AddNumbered(const TUninstallLogReader& log, const std::string& section,
 }
 
 void CollectOther(const TUninstallLogReader& log, TNamedElsewhere& out) {
-  AddNumbered(log, "UnAssociates", "UnItems", "UnItem", "", TUndoKind::Association, out);
-  AddNumbered(log, "UnShortCuts", "UnFiles", "UnFile", "", TUndoKind::ShortCut, out);
-  AddNumbered(log, "UnShortCuts", "UnDirs", "UnDir", "", TUndoKind::ShortCutFolder, out);
-  if (log.ValueExists("UnGroups", "UnGroupName"))
-    out.Add(TUndoKind::Group, log.ReadString("UnGroups", "UnGroupName"));
-  for (const char* s : {"UnRegsUserScript", "UnRegsBDE", "UnRegs", "UnRegsInstall"})
-    AddNumbered(log, s, "UnRegKeys", "UnReg", "Key", TUndoKind::RegistryKey, out);
-  AddNumbered(log, "UnDir", "UnDirs", "UnDir", "", TUndoKind::Folder, out);
+  AddNumbered(log, unlog::kAssociates, unlog::kAssociateCount, "UnItem", "",
+              TUndoKind::Association, out);
+  AddNumbered(log, unlog::kShortCuts, "UnFiles", "UnFile", "", TUndoKind::ShortCut, out);
+  AddNumbered(log, unlog::kShortCuts, "UnDirs", "UnDir", "", TUndoKind::ShortCutFolder, out);
+  if (log.ValueExists(unlog::kGroups, "UnGroupName"))
+    out.Add(TUndoKind::Group, log.ReadString(unlog::kGroups, "UnGroupName"));
+  for (const char* s : kRegSections)
+    AddNumbered(log, s, unlog::kRegCount, "UnReg", "Key", TUndoKind::RegistryKey, out);
+  AddNumbered(log, unlog::kFolders, "UnDirs", "UnDir", "", TUndoKind::Folder, out);
 }
 
 // The key one level below top on the way to key.
@@ -247,25 +261,46 @@ std::string FirstBelow(const std::string& top, const std::string& key) {
   return end == std::string::npos ? key : key.substr(0, end);
 }
 
-bool WellFormedKey(const std::string& key, bool& tooShallow) {
-  tooShallow = false;
-  const TRegKeyPath parsed = ParseRegKey(key);
-  if (!parsed.Valid || key.find('\\') == std::string::npos) return false;
-  const std::string root = Upper(key.substr(0, key.find('\\')));
-  static const char* const kRoots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                       "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                                       "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
-  if (std::find(std::begin(kRoots), std::end(kRoots), root) == std::end(kRoots)) return false;
-  const std::string& sub = parsed.SubKey;
-  if (sub.empty() || sub.size() > 255 || sub.front() == '\\' || sub.back() == '\\' ||
-      sub.find("\\\\") != std::string::npos)
-    return false;
-  for (char c : sub)
-    if (static_cast<unsigned char>(c) < 32) return false;
-  const bool oneLevel = sub.find('\\') == std::string::npos;
-  tooShallow = oneLevel && parsed.Root != TRegRoot::ClassesRoot;
-  return true;
+// What the uninstaller may do with a key the log names (in CanonicalRegKey's spelling).
+enum class TKeyUse {
+  Remove,   // an ordinary key
+  TooHigh,  // the root itself, or a key right under a root other than HKEY_CLASSES_ROOT
+};
+
+TKeyUse KeyUse(const std::string& canonical) {
+  const TRegKeyPath path = ParseRegKey(canonical);
+  int parts = 0;
+  size_t start = 0;
+  while (start <= path.SubKey.size()) {
+    size_t end = path.SubKey.find('\\', start);
+    if (end == std::string::npos) end = path.SubKey.size();
+    if (end > start) ++parts;
+    start = end + 1;
+  }
+  if (parts == 0) return TKeyUse::TooHigh;
+  if (parts == 1 && path.Root != TRegRoot::ClassesRoot) return TKeyUse::TooHigh;
+  return TKeyUse::Remove;
 }
+
+// A value the installation wrote into the log's own section for an entry, or where an older
+// installation kept it, inside the entry's section; where says where it was found.
+struct TDetail {
+  std::string Value;
+  std::string Where;  // "[Section] Key"
+};
+TDetail Detail(const TUninstallLogReader& log, const std::string& detail,
+               const std::string& section, const std::string& oldKey) {
+  if (log.ValueExists(unlog::kDetails, detail))
+    return {log.ReadString(unlog::kDetails, detail), "[" + std::string(unlog::kDetails) + "] " + detail};
+  return {log.ReadString(section, oldKey), "[" + section + "] " + oldKey};
+}
+
+// A registry key of the log as it was read.
+struct TKeyEntry {
+  std::string Key;  // CanonicalRegKey of the log's text; empty when it names no key
+  std::string Text;  // the log's text
+  std::string Top;   // canonical too; empty for none
+};
 
 }  // namespace
 
@@ -329,10 +364,10 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
 
   // Every entry, read and checked before anything is decided.
   std::vector<std::string> dirs, linkDirs, links, exts, files, backups;
-  std::vector<std::pair<std::string, std::string>> keys, entryKeys;  // key, top
-  for (int n = 1, c = in.Count("UnDir", "UnDirs"); n <= c && in.ok(); ++n)
-    dirs.push_back(in.Path("UnDir", Num("UnDir", n)));
-  for (const char* s : {"UnSections", "UnSectionsBDE"}) {
+  std::vector<TKeyEntry> keys, entryKeys;
+  for (int n = 1, c = in.Count(unlog::kFolders, "UnDirs"); n <= c && in.ok(); ++n)
+    dirs.push_back(in.Path(unlog::kFolders, Num("UnDir", n)));
+  for (const char* s : {unlog::kFiles, unlog::kFilesBDE}) {
     // An installation records each file as soon as it is in place and writes the counter
     // when the copy ends; one that was stopped in between (the machine went down) leaves
     // entries past the counter, and they name files it made: they are read too, as long as
@@ -343,50 +378,46 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
                      log.ValueExists(s, Num("UnFile", n, "BackUp"))))
         break;
       files.push_back(in.Path(s, Num("UnFile", n, "Path")));
-      std::string backup = in.Value(s, Num("UnFile", n, "BackUp"));
-      if (in.ok() && !backup.empty() && !WellFormedPath(backup))
-        in.Damage(s, Num("UnFile", n, "BackUp"), "is not a full path: " + backup);
-      backups.push_back(TrimSlash(backup));
+      const std::string backup = in.Value(s, Num("UnFile", n, "BackUp"));
+      backups.push_back(WellFormedPath(backup) ? TrimSlash(backup) : backup);
     }
   }
-  for (const char* s : {"UnRegs", "UnRegsBDE", "UnRegsUserScript", "UnRegsInstall"}) {
-    for (int n = 1, c = in.Count(s, "UnRegKeys"); n <= c && in.ok(); ++n) {
-      const std::string key = in.Value(s, Num("UnReg", n, "Key"));
-      bool shallow = false;
-      if (in.ok() && !WellFormedKey(key, shallow))
-        in.Damage(s, Num("UnReg", n, "Key"), "is not a registry key: " + key);
+  for (const char* s : kRegSections) {
+    for (int n = 1, c = in.Count(s, unlog::kRegCount); n <= c && in.ok(); ++n) {
+      TKeyEntry e;
+      e.Text = in.Entry(s, unlog::RegKey(n));
+      e.Key = CanonicalRegKey(e.Text);
       // The highest created key of the chain: the key itself or one of its parents.
-      std::string top = log.ReadString(s, Num("UnReg", n, "Top"));
-      if (in.ok() && !top.empty() && (!WellFormedKey(top, shallow) || !PathWithin(key, top)))
-        in.Damage(s, Num("UnReg", n, "Top"), "is not a parent of its key: " + top);
-      if (shallow) top = key;  // never up to a key right under its root
-      (std::string(s) == "UnRegsInstall" ? entryKeys : keys).emplace_back(key, top);
+      const TDetail top = Detail(log, unlog::RegTopDetail(s, n), s, unlog::OldRegTopKey(n));
+      if (in.ok() && !top.Value.empty() && !e.Key.empty()) {
+        e.Top = CanonicalRegKey(top.Value);
+        if (e.Top.empty() || !PathWithin(e.Key, e.Top))
+          in.Damage(top.Where + " is not a parent of its key: " + top.Value);
+        if (KeyUse(e.Top) == TKeyUse::TooHigh) e.Top = e.Key;  // never up to a key right under its root
+      }
+      (std::string(s) == unlog::kRegsInstall ? entryKeys : keys).push_back(e);
     }
   }
   std::string group;
   std::vector<std::string> types;
-  if (log.SectionExists("UnGroups")) {
-    group = in.Value("UnGroups", "UnGroupName");
-    if (in.ok() && (group.empty() || group.find_first_of("\\/:*?\"<>|[]()") != std::string::npos))
-      in.Damage("UnGroups", "UnGroupName", "is not a group name: " + group);
-  }
+  // The group as the installation named it; an empty name made no group.
+  if (log.SectionExists(unlog::kGroups)) group = in.Value(unlog::kGroups, "UnGroupName");
   {
-    const int nFiles = in.Count("UnShortCuts", "UnFiles");
-    const int nDirs = in.Count("UnShortCuts", "UnDirs");
-    for (int n = 1; n <= nFiles && in.ok(); ++n) links.push_back(in.Path("UnShortCuts", Num("UnFile", n)));
-    for (int n = 1; n <= nDirs && in.ok(); ++n) linkDirs.push_back(in.Path("UnShortCuts", Num("UnDir", n)));
+    const int nFiles = in.Count(unlog::kShortCuts, "UnFiles");
+    const int nDirs = in.Count(unlog::kShortCuts, "UnDirs");
+    for (int n = 1; n <= nFiles && in.ok(); ++n) links.push_back(in.Path(unlog::kShortCuts, Num("UnFile", n)));
+    for (int n = 1; n <= nDirs && in.ok(); ++n) linkDirs.push_back(in.Path(unlog::kShortCuts, Num("UnDir", n)));
   }
-  for (int n = 1, c = in.Count("UnAssociates", "UnItems"); n <= c && in.ok(); ++n) {
-    const std::string ext = in.Value("UnAssociates", Num("UnItem", n));
-    if (in.ok() && (ext.size() < 2 || ext[0] != '.' || ext.size() > 250 ||
-                    ext.find_first_of("\\/ .", 1) != std::string::npos))
-      in.Damage("UnAssociates", Num("UnItem", n), "is not a file extension: " + ext);
+  for (int n = 1, c = in.Count(unlog::kAssociates, unlog::kAssociateCount); n <= c && in.ok(); ++n) {
+    const std::string ext = in.Entry(unlog::kAssociates, unlog::AssociateKey(n));
+    // An installation writes one full stop and then a name without any.
+    if (in.ok() && (ext.size() < 2 || ext[0] != '.' || ext.find('.', 1) != std::string::npos))
+      in.Damage(unlog::kAssociates, unlog::AssociateKey(n), "is not a file extension: " + ext);
     // The document type the installation registered; older logs name none, and then it is
     // the one the installation derives from the extension.
-    std::string type = log.ReadString("UnAssociates", Num("UnItem", n, "Type"));
+    std::string type = Detail(log, unlog::AssociateTypeDetail(unlog::kAssociates, n),
+                              unlog::kAssociates, unlog::OldAssociateTypeKey(n)).Value;
     if (type.empty() && ext.size() > 1) type = ext.substr(1) + "_auto_file";
-    if (in.ok() && (type.size() > 250 || type.find('\\') != std::string::npos))
-      in.Damage("UnAssociates", Num("UnItem", n, "Type"), "is not a document type: " + type);
     exts.push_back(ext);
     types.push_back(type);
   }
@@ -406,7 +437,7 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   };
   std::vector<std::string> own;
   auto addOwn = [&](const std::string& folder) {
-    if (!systemFolder(folder)) own.push_back(folder);
+    if (WellFormedPath(folder) && !systemFolder(folder)) own.push_back(folder);
   };
   addOwn(ParentFolder(context.LogPath));
   for (const std::string& d : dirs) addOwn(d);
@@ -439,9 +470,15 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
     plan.Steps.push_back(s);
   };
 
-  // 1. Associations, last first.
+  // 1. Associations, last first. A name that is a path below another key (the script may
+  // name any extension and any document type) is not the installation's to remove.
+  auto classesName = [](const std::string& name) {
+    return !name.empty() && name.size() <= 250 && name.find_first_of("\\/") == std::string::npos;
+  };
   for (size_t i = exts.size(); i-- > 0;) {
-    if (elsewhere.Has(TUndoKind::Association, exts[i])) {
+    if (!classesName(exts[i]) || !classesName(types[i])) {
+      skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
+    } else if (elsewhere.Has(TUndoKind::Association, exts[i])) {
       skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
     } else {
       step(TUndoKind::Association, exts[i]);
@@ -450,7 +487,8 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   }
   // 2. Shortcuts, then their folders.
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
-    if (!EndsWithLnk(*it) || systemFolder(*it) || !(inOwn(*it, true) || inPlaces(*it))) {
+    if (!WellFormedPath(*it) || !EndsWithLnk(*it) || systemFolder(*it) ||
+        !(inOwn(*it, true) || inPlaces(*it))) {
       skip(TUndoKind::ShortCut, *it, TKeptReason::Outside);
     } else if (elsewhere.Has(TUndoKind::ShortCut, *it)) {
       skip(TUndoKind::ShortCut, *it, TKeptReason::Shared);
@@ -461,7 +499,7 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   std::vector<std::string> sortedLinkDirs = linkDirs;
   DeepestFirst(sortedLinkDirs);
   for (const std::string& d : sortedLinkDirs) {
-    if (systemFolder(d)) {
+    if (!WellFormedPath(d) || systemFolder(d)) {
       skip(TUndoKind::ShortCutFolder, d, TKeptReason::Outside);
     } else if (elsewhere.Has(TUndoKind::ShortCutFolder, d) || elsewhere.Has(TUndoKind::Folder, d)) {
       skip(TUndoKind::ShortCutFolder, d, TKeptReason::Shared);
@@ -469,29 +507,34 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
       step(TUndoKind::ShortCutFolder, d);
     }
   }
-  // 3. The program group.
+  // 3. The program group. A name the shell would read as a path or that would end its
+  // command is not sent.
   if (!group.empty()) {
-    if (elsewhere.Has(TUndoKind::Group, group)) {
+    if (group.find_first_of("\\/:*?\"<>|[]") != std::string::npos) {
+      skip(TUndoKind::Group, group, TKeptReason::Outside);
+    } else if (elsewhere.Has(TUndoKind::Group, group)) {
       skip(TUndoKind::Group, group, TKeptReason::Shared);
     } else {
       step(TUndoKind::Group, group);
     }
   }
   // 4. Registry keys, deepest first.
-  auto addKeys = [&](const std::vector<std::pair<std::string, std::string>>& entries,
-                     TUndoKind kind) {
+  auto addKeys = [&](const std::vector<TKeyEntry>& entries, TUndoKind kind) {
+    // A text that names no key, or a key no uninstaller removes, stays as the log spells it.
     std::vector<std::string> list;
-    for (const auto& e : entries) list.push_back(e.first);
+    for (const TKeyEntry& e : entries) {
+      if (e.Key.empty() || KeyUse(e.Key) != TKeyUse::Remove) {
+        skip(kind, e.Key.empty() ? e.Text : e.Key, TKeptReason::Outside);
+      } else if (std::find(list.begin(), list.end(), e.Key) == list.end()) {
+        list.push_back(e.Key);
+      }
+    }
     DeepestFirst(list);
     for (const std::string& k : list) {
       std::string top;
-      for (const auto& e : entries)
-        if (e.first == k) top = e.second;
-      bool shallow = false;
-      WellFormedKey(k, shallow);
-      if (shallow) {
-        skip(kind, k, TKeptReason::Outside);
-      } else if (elsewhere.Has(TUndoKind::RegistryKey, k)) {
+      for (const TKeyEntry& e : entries)
+        if (e.Key == k) top = e.Top;
+      if (elsewhere.Has(TUndoKind::RegistryKey, k)) {
         skip(kind, k, TKeptReason::Shared);
       } else {
         step(kind, k);
@@ -507,7 +550,8 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   for (size_t i = files.size(); i-- > 0;) {
     const std::string& f = files[i];
     const std::string& b = backups[i];
-    if (!inOwn(f, true) || (!b.empty() && !inOwn(b, true))) {
+    if (!WellFormedPath(f) || !inOwn(f, true) ||
+        (!b.empty() && (!WellFormedPath(b) || !inOwn(b, true)))) {
       skip(TUndoKind::File, f, TKeptReason::Outside);
     } else {
       step(TUndoKind::File, f, b);
@@ -522,7 +566,7 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
       step(TUndoKind::Log, context.LogPath);
       logDone = true;
     }
-    if (systemFolder(d)) {
+    if (!WellFormedPath(d) || systemFolder(d)) {
       skip(TUndoKind::Folder, d, TKeptReason::Outside);
     } else if (elsewhere.Has(TUndoKind::Folder, d)) {
       skip(TUndoKind::Folder, d, TKeptReason::Shared);

@@ -156,7 +156,7 @@ def test_full_installation_through_the_wizard(workdir):
     exe = make_set(workdir / "set", target, sections, pages=(130, 140), extra=full_extra(key, ext))
     # The log names the highest key the installation created above its key, when it made one.
     parent = key.rsplit("\\", 1)[0]
-    top = [] if wdrive.run("reg", ["query", parent]).returncode == 0 else [("UnReg1Top", parent)]
+    top = [] if wdrive.run("reg", ["query", parent]).returncode == 0 else [("UnRegs.UnReg1Top", parent)]
     proc, main, w = start(exe, RESTART_SEAM)
     assert main.title == "Parvane 2.0"
     wh.wait_page(w, 70)
@@ -195,11 +195,13 @@ def test_full_installation_through_the_wizard(workdir):
                         ("UnFile2Path", t + "\\big.bin"), ("UnFile2BackUp", ""),
                         ("UnFile3Path", t + "\\Conf\\conf.ini"), ("UnFile3BackUp", "")]),
         ("UnSectionsBDE", [("UnFiles", "0")]),
-        ("UnRegs", [("UnRegKeys", "1"), ("UnReg1Key", key)] + top),
+        ("UnRegs", [("UnRegKeys", "1"), ("UnReg1Key", key)]),
         ("UnGroups", [("UnGroupName", "Parvane E2E Group")]),
         ("UnShortCuts", [("UnFiles", "1"), ("UnDirs", "1"), ("UnFile1", t + "\\Links\\Alpha link.lnk"),
                          ("UnDir1", t + "\\Links")]),
-        ("UnAssociates", [("UnItems", "1"), ("UnItem1", "." + ext), ("UnItem1Type", ext + "_auto_file")]),
+        ("UnAssociates", [("UnItems", "1"), ("UnItem1", "." + ext)]),
+        # The uninstaller's own section, after the sections of fixed layout.
+        ("UnDetails", top + [("UnAssociates.UnItem1Type", ext + "_auto_file")]),
     ]
 
 

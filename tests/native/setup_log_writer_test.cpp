@@ -223,6 +223,40 @@ TEST(LogWriter, ErasedSectionComesBackAtTheEnd) {
   EXPECT_EQ(disk.bytes, "[B]\r\nk=2\r\n\r\n[A]\r\nk=4\r\n");
 }
 
+// The uninstaller's own section stays behind the sections of fixed layout, also those made
+// after it, and also in a log opened again; the text on disk is whole after every write.
+TEST(LogWriter, TheUninstallersOwnSectionStaysLast) {
+  TMemoryDisk disk;
+  {
+    TUninstallLog log(kPath, MemoryFile(disk));
+    log.WriteInteger("UnRegs", "UnRegKeys", 1);
+    log.WriteString("UnDetails", "UnRegs.UnReg1Top", "HKEY_CURRENT_USER\\A");
+    log.WriteInteger("UnRegsBDE", "UnRegKeys", 0);
+  }
+  EXPECT_EQ(disk.bytes,
+            "[UnRegs]\r\nUnRegKeys=1\r\n\r\n[UnRegsBDE]\r\nUnRegKeys=0\r\n"
+            "\r\n[UnDetails]\r\nUnRegs.UnReg1Top=HKEY_CURRENT_USER\\A\r\n");
+  {
+    TUninstallLog log(kPath, MemoryFile(disk));
+    log.WriteString("UnGroups", "UnGroupName", "G");
+    log.WriteString("UnDetails", "UnAssociates.UnItem1Type", "T");
+  }
+  EXPECT_EQ(disk.bytes,
+            "[UnRegs]\r\nUnRegKeys=1\r\n\r\n[UnRegsBDE]\r\nUnRegKeys=0\r\n"
+            "\r\n[UnGroups]\r\nUnGroupName=G\r\n"
+            "\r\n[UnDetails]\r\nUnRegs.UnReg1Top=HKEY_CURRENT_USER\\A\r\nUnAssociates.UnItem1Type=T\r\n");
+
+  // Made first, it still ends up last.
+  TMemoryDisk alone;
+  {
+    TUninstallLog log(kPath, MemoryFile(alone));
+    log.WriteString("UnDetails", "k", "1");
+    log.WriteString("UnParvane", "Title", "T");
+    EXPECT_EQ(log.ReadString("UnDetails", "k"), "1");
+  }
+  EXPECT_EQ(alone.bytes, "[UnParvane]\r\nTitle=T\r\n\r\n[UnDetails]\r\nk=1\r\n");
+}
+
 // Existing logs with everything the INI rule knows: the writer reads every key as the INI
 // reader reads it (first duplicate wins, a key without '=' is missing, quotes dropped).
 TEST(LogWriter, ReadsExistingLogsByTheIniRule) {

@@ -279,23 +279,21 @@ TEST(UninstallPlan, ADamagedLogIsRefusedWithItsReason) {
       {"[UnParvane]\r\n[UnDir]\r\nUnDir1=C:\\Prog\r\n", "[UnDir] UnDirs is missing"},
       {"[UnParvane]\r\n[UnDir]\r\nUnDirs=2\r\nUnDir1=C:\\Prog\r\n", "[UnDir] UnDir2 is missing"},
       {"[UnParvane]\r\n[UnSections]\r\nUnFiles=1\r\nUnFile1Path=C:\\P\\a\r\n", "UnFile1BackUp is missing"},
-      {"[UnParvane]\r\n[UnSections]\r\nUnFiles=1\r\nUnFile1Path=\r\nUnFile1BackUp=\r\n", "UnFile1Path"},
-      {"[UnParvane]\r\n[UnSections]\r\nUnFiles=1\r\nUnFile1Path=a.txt\r\nUnFile1BackUp=\r\n", "UnFile1Path"},
-      {"[UnParvane]\r\n[UnSections]\r\nUnFiles=1\r\nUnFile1Path=C:\\P\\..\\..\\Windows\\win.ini\r\n"
-       "UnFile1BackUp=\r\n", "UnFile1Path"},
-      {"[UnParvane]\r\n[UnSections]\r\nUnFiles=1\r\nUnFile1Path=C:\\P\\a\r\nUnFile1BackUp=BackUp\\a\r\n",
-       "UnFile1BackUp"},
-      {"[UnParvane]\r\n[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=Software\\P\r\n", "UnReg1Key"},
-      {"[UnParvane]\r\n[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_CURRENT_USER\\\r\n", "UnReg1Key"},
-      {"[UnParvane]\r\n[UnGroups]\r\nUnGroupName=\r\n", "UnGroupName"},
-      {"[UnParvane]\r\n[UnGroups]\r\nUnGroupName=a\\b\r\n", "UnGroupName"},
+      {"[UnParvane]\r\n[UnSections]\r\nUnFiles=1\r\nUnFile1Path=\r\nUnFile1BackUp=\r\n",
+       "[UnSections] UnFile1Path is empty"},
+      {"[UnParvane]\r\n[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=\r\n", "[UnRegs] UnReg1Key is empty"},
+      {"[UnParvane]\r\n[UnRegs]\r\nUnRegKeys=2\r\nUnReg1Key=HKEY_CURRENT_USER\\Software\\A\r\n",
+       "[UnRegs] UnReg2Key is missing"},
+      {"[UnParvane]\r\n[UnRegsBDE]\r\nUnRegKeys=one\r\n", "[UnRegsBDE] UnRegKeys is not a count"},
       {"[UnParvane]\r\n[UnShortCuts]\r\nUnFiles=1\r\nUnDirs=0\r\n", "UnFile1 is missing"},
       {"[UnParvane]\r\n[UnAssociates]\r\nUnItems=1\r\nUnItem1=txt\r\n", "UnItem1"},
-      {"[UnParvane]\r\n[UnAssociates]\r\nUnItems=1\r\nUnItem1=.a\\b\r\n", "UnItem1"},
+      {"[UnParvane]\r\n[UnAssociates]\r\nUnItems=1\r\nUnItem1=.a.b\r\n", "UnItem1"},
+      // The parents a key was created with name its parents (in the log's own section, or
+      // inside the registry section where older installations wrote them).
       {"[UnParvane]\r\n[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_CURRENT_USER\\A\\B\r\n"
-       "UnReg1Top=HKEY_CURRENT_USER\\C\r\n", "UnReg1Top"},
-      {"[UnParvane]\r\n[UnAssociates]\r\nUnItems=1\r\nUnItem1=.a\r\nUnItem1Type=x\\y\r\n",
-       "UnItem1Type"},
+       "UnReg1Top=HKEY_CURRENT_USER\\C\r\n", "[UnRegs] UnReg1Top"},
+      {"[UnParvane]\r\n[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_CURRENT_USER\\A\\B\r\n"
+       "[UnDetails]\r\nUnRegs.UnReg1Top=HKEY_LOCAL_MACHINE\\A\r\n", "[UnDetails] UnRegs.UnReg1Top"},
   };
   for (const auto& c : cases) {
     TUninstallLogReader log;
@@ -305,6 +303,84 @@ TEST(UninstallPlan, ADamagedLogIsRefusedWithItsReason) {
     EXPECT_FALSE(MakeUninstallPlan(log, Context(), plan, damage)) << c.log;
     EXPECT_NE(damage.find(c.damage), std::string::npos) << c.log << " -> " << damage;
     EXPECT_TRUE(plan.Steps.empty()) << c.log;
+  }
+}
+
+// Whatever a script makes setup record is read by the rule setup wrote it with: a key is
+// the key the system acted on, however the script spelt its root, and an entry nobody should
+// act on stays where it is, reported with its reason, while the rest of the log is undone.
+TEST(UninstallPlan, EntriesAnInstallationCouldWriteAreReadByItsRules) {
+  const std::string head = "[UnParvane]\r\nTitle=T\r\n[UnDir]\r\nUnDirs=1\r\nUnDir1=C:\\Prog\r\n";
+  const struct {
+    const char* what;
+    std::string section;  // after the head
+    std::vector<std::pair<TUndoKind, std::string>> steps;  // before the folder and the log
+    std::vector<std::pair<TKeptReason, std::string>> kept;
+  } cases[] = {
+      {"an unknown HKEY root is HKEY_CURRENT_USER",
+       "[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_FOO\\Software\\X\r\n",
+       {{K::RegistryKey, "HKEY_CURRENT_USER\\Software\\X"}}, {}},
+      {"roots in any letter case, the sub-key as written",
+       "[UnRegs]\r\nUnRegKeys=2\r\nUnReg1Key=hkey_local_machine\\Software\\x\r\n"
+       "UnReg2Key=Hkey_Classes_Root\\.pvx\r\n",
+       {{K::RegistryKey, "HKEY_LOCAL_MACHINE\\Software\\x"}, {K::RegistryKey, "HKEY_CLASSES_ROOT\\.pvx"}},
+       {}},
+      {"one key spelt two ways is removed once",
+       "[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_BAR\\Software\\X\r\n"
+       "[UnRegsBDE]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_CURRENT_USER\\Software\\X\r\n",
+       {{K::RegistryKey, "HKEY_CURRENT_USER\\Software\\X"}}, {}},
+      {"a key without a backslash is a key of that name under HKEY_CURRENT_USER: too high",
+       "[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_CURRENT_USER\r\n", {},
+       {{TKeptReason::Outside, "HKEY_CURRENT_USER\\HKEY_CURRENT_USER"}}},
+      {"the root itself",
+       "[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_CURRENT_USER\\\r\n", {},
+       {{TKeptReason::Outside, "HKEY_CURRENT_USER\\"}}},
+      {"a text that names no key",
+       "[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=Software\\P\r\n", {},
+       {{TKeptReason::Outside, "Software\\P"}}},
+      {"a relative file and its folder",
+       "[UnSections]\r\nUnFiles=2\r\nUnFile1Path=App\\a.txt\r\nUnFile1BackUp=\r\n"
+       "UnFile2Path=C:\\Prog\\b.txt\r\nUnFile2BackUp=BackUp\\b.txt\r\n",
+       {}, {{TKeptReason::Outside, "C:\\Prog\\b.txt"}, {TKeptReason::Outside, "App\\a.txt"}}},
+      {"a file above the installation's folder",
+       "[UnSections]\r\nUnFiles=1\r\nUnFile1Path=C:\\Prog\\..\\..\\Windows\\win.ini\r\nUnFile1BackUp=\r\n",
+       {}, {{TKeptReason::Outside, "C:\\Prog\\..\\..\\Windows\\win.ini"}}},
+      {"group names that are paths or end the shell's command",
+       "[UnGroups]\r\nUnGroupName=Firma\\Program\r\n", {},
+       {{TKeptReason::Outside, "Firma\\Program"}}},
+      {"a group name with brackets of other kinds is sent",
+       "[UnGroups]\r\nUnGroupName=Program (64 bit)\r\n", {{K::Group, "Program (64 bit)"}}, {}},
+      {"an empty group name made no group", "[UnGroups]\r\nUnGroupName=\r\n", {}, {}},
+      {"an extension or a document type that is a path below another key",
+       "[UnAssociates]\r\nUnItems=3\r\nUnItem1=.a\\b\r\nUnItem2=.c\r\nUnItem3=.d e\r\n"
+       "[UnDetails]\r\nUnAssociates.UnItem2Type=x\\y\r\n",
+       {{K::Association, ".d e"}}, {{TKeptReason::Outside, ".c"}, {TKeptReason::Outside, ".a\\b"}}},
+  };
+  for (const auto& c : cases) {
+    const TUninstallPlan plan = Plan(head + c.section);
+    std::vector<std::pair<TUndoKind, std::string>> steps = c.steps;
+    steps.emplace_back(K::Log, kLog);
+    steps.emplace_back(K::Folder, "C:\\Prog");
+    EXPECT_EQ(Steps(plan), steps) << c.what;
+    EXPECT_EQ(Skipped(plan), c.kept) << c.what;
+  }
+}
+
+// A key's created parents and an extension's document type are read from the log's own
+// section; an older log kept them inside the fixed sections, and they are still read there.
+TEST(UninstallPlan, DetailsComeFromTheLogsOwnSectionOrWhereOlderLogsKeptThem) {
+  const std::string head = "[UnParvane]\r\nTitle=T\r\n";
+  const std::string regs = "[UnRegs]\r\nUnRegKeys=1\r\nUnReg1Key=HKEY_FOO\\Software\\V\\P\r\n";
+  const std::string exts = "[UnAssociates]\r\nUnItems=1\r\nUnItem1=.pv\r\n";
+  for (const std::string& log :
+       {head + regs + exts + "[UnDetails]\r\nUnRegs.UnReg1Top=HKEY_FOO\\Software\\V\r\n"
+                             "UnAssociates.UnItem1Type=Pv.Document\r\n",
+        head + regs + "UnReg1Top=HKEY_FOO\\Software\\V\r\n" + exts + "UnItem1Type=Pv.Document\r\n"}) {
+    const TUninstallPlan plan = Plan(log);
+    ASSERT_EQ(plan.Steps.size(), 3u) << log;
+    EXPECT_EQ(plan.Steps[0].Type, "Pv.Document") << log;
+    EXPECT_EQ(plan.Steps[1].Path, "HKEY_CURRENT_USER\\Software\\V\\P") << log;
+    EXPECT_EQ(plan.Steps[1].Top, "HKEY_CURRENT_USER\\Software\\V") << log;
   }
 }
 

@@ -93,8 +93,9 @@ TEST_F(AssociateTest, ApplyLogsEveryRegisteredExtension) {
   list.Add(Item("pvtest2", "", "Args", "", viewer_ + " /open"));             // skipped: not a file
   list.Add(Item(".PVTEST", "", "Again", "", viewer_));                       // logged twice
   EXPECT_TRUE(ApplyAssociations(list, log_, "UnAssociates"));
-  EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "UnItems=2|UnItem1=.PVTEST|UnItem1Type=PVTEST_auto_file|UnItem2=.PVTEST|"
-            "UnItem2Type=PVTEST_auto_file");
+  EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "UnItems=2|UnItem1=.PVTEST|UnItem2=.PVTEST");
+  EXPECT_EQ(systest::LogSection(log_, "UnDetails"),
+            "UnAssociates.UnItem1Type=PVTEST_auto_file|UnAssociates.UnItem2Type=PVTEST_auto_file");
   EXPECT_EQ(Default("PVTEST_auto_file"), "Again");
   EXPECT_FALSE(systest::KeyExists(HKEY_CLASSES_ROOT, ".pvmissing"));
   EXPECT_FALSE(systest::KeyExists(HKEY_CLASSES_ROOT, ".pvtest2"));

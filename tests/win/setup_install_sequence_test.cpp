@@ -144,8 +144,7 @@ TEST_F(InstallSequence, EverySectionKindInItsOrder) {
         {"UnFile5Path", app + "\\Scripts\\user.js"}, {"UnFile5BackUp", ""}}},
       {"UnSectionsBDE", {{"UnFiles", "1"}, {"UnFile1Path", p + "\\Bde\\engine.dll"}, {"UnFile1BackUp", ""}}},
       {"UnRegs",
-       {{"UnRegKeys", "2"}, {"UnReg1Key", k + "\\Main"}, {"UnReg1Top", k},
-        {"UnReg2Key", k + "\\Main\\Sub"}}},
+       {{"UnRegKeys", "2"}, {"UnReg1Key", k + "\\Main"}, {"UnReg2Key", k + "\\Main\\Sub"}}},
       {"UnRegsBDE", {{"UnRegKeys", "1"}, {"UnReg1Key", k + "\\Bde"}}},
       {"UnRegsInstall", {{"UnRegKeys", "1"}, {"UnReg1Key", k + "\\Uninstall"}}},
       {"UnRegsUserScript", {{"UnRegKeys", "1"}, {"UnReg1Key", k + "\\Scripts"}}},
@@ -153,7 +152,9 @@ TEST_F(InstallSequence, EverySectionKindInItsOrder) {
       {"UnShortCuts",
        {{"UnFiles", "1"}, {"UnDirs", "2"}, {"UnFile1", p + "\\Links\\Sub\\Ukázka.lnk"},
         {"UnDir1", p + "\\Links"}, {"UnDir2", p + "\\Links\\Sub"}}},
-      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}, {"UnItem1Type", "ptst_auto_file"}}},
+      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}}},
+      // The uninstaller's own section, after the sections of fixed layout.
+      {"UnDetails", {{"UnRegs.UnReg1Top", k}, {"UnAssociates.UnItem1Type", "ptst_auto_file"}}},
   };
   const LogText text = ReadLog(log);
   ASSERT_EQ(text.size(), expected.size());
@@ -194,7 +195,8 @@ TEST_F(InstallSequence, SecondInstallationWritesDelList1AndLeavesTheFirst) {
       {"UnRegsUserScript", {{"UnRegKeys", "0"}}},
       {"UnGroups", {{"UnGroupName", "Ukázka"}}},
       {"UnShortCuts", {{"UnFiles", "1"}, {"UnDirs", "0"}, {"UnFile1", p + "\\Links\\Sub\\Ukázka.lnk"}}},
-      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}, {"UnItem1Type", "ptst_auto_file"}}},
+      {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}}},
+      {"UnDetails", {{"UnAssociates.UnItem1Type", "ptst_auto_file"}}},
   };
   const LogText text = ReadLog(second);
   ASSERT_EQ(text.size(), expected.size());

@@ -199,8 +199,8 @@ TEST_F(RegistryTest, FailedWriteThrowsAfterTheCounterIsWritten) {
   EXPECT_FALSE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kBase) + "\\Never"));
   // The counter has the key made before the error.
   // The key's parent was created with it: the log names it as the chain's top.
-  EXPECT_EQ(systest::LogSection(log_, "UnRegs"),
-            "UnRegKeys=1|UnReg1Key=" + kFullBase + "\\First|UnReg1Top=" + kFullBase);
+  EXPECT_EQ(systest::LogSection(log_, "UnRegs"), "UnRegKeys=1|UnReg1Key=" + kFullBase + "\\First");
+  EXPECT_EQ(systest::LogSection(log_, "UnDetails"), "UnRegs.UnReg1Top=" + kFullBase);
 }
 
 TEST_F(RegistryTest, AKeyThatCannotBeCreatedCountsAsCreated) {
@@ -208,8 +208,8 @@ TEST_F(RegistryTest, AKeyThatCannotBeCreatedCountsAsCreated) {
   TRegItems list;
   list.Add(Item(badKey, "", "", 0));  // key only: no value to fail on
   EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegs"));
-  EXPECT_EQ(systest::LogSection(log_, "UnRegs"),
-            "UnRegKeys=1|UnReg1Key=" + badKey + "|UnReg1Top=" + kFullBase);
+  EXPECT_EQ(systest::LogSection(log_, "UnRegs"), "UnRegKeys=1|UnReg1Key=" + badKey);
+  EXPECT_EQ(systest::LogSection(log_, "UnDetails"), "UnRegs.UnReg1Top=" + kFullBase);
 }
 
 }  // namespace

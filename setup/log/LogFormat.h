@@ -1,0 +1,50 @@
+// The names of the uninstall log: its sections and the numbered keys inside them, for the
+// installation that writes them and the uninstaller that reads them. Portable.
+//
+// The sections from [UnParvane] to [UnAssociates] have a fixed layout that other
+// uninstallers read line by line: they hold exactly their own keys. What this system's
+// uninstaller needs beyond them lives in a section of its own, [UnDetails], which the log's
+// writer keeps after every other section; its keys name the entry they belong to by section
+// and key ("UnRegs.UnReg3Top"). A log without it (an older installation) is read as before:
+// its keys may still sit inside the fixed sections.
+#pragma once
+
+#include <string>
+
+namespace unlog {
+
+constexpr char kHead[] = "UnParvane";         // Title, InstallDate, InstallTime, Dialog<n>
+constexpr char kFolders[] = "UnDir";          // UnDirs, UnDir<n>
+constexpr char kFiles[] = "UnSections";       // UnFiles, UnFile<n>Path, UnFile<n>BackUp
+constexpr char kFilesBDE[] = "UnSectionsBDE";
+constexpr char kRegs[] = "UnRegs";            // UnRegKeys, UnReg<n>Key
+constexpr char kRegsBDE[] = "UnRegsBDE";
+constexpr char kRegsInstall[] = "UnRegsInstall";
+constexpr char kRegsUserScript[] = "UnRegsUserScript";
+constexpr char kGroups[] = "UnGroups";        // UnGroupName
+constexpr char kShortCuts[] = "UnShortCuts";  // UnFiles, UnDirs, UnFile<n>, UnDir<n>
+constexpr char kAssociates[] = "UnAssociates";  // UnItems, UnItem<n>
+constexpr char kDetails[] = "UnDetails";      // the uninstaller's own: see above
+
+// A registry section's counter and its n-th key (n from 1).
+constexpr char kRegCount[] = "UnRegKeys";
+inline std::string RegKey(int n) { return "UnReg" + std::to_string(n) + "Key"; }
+
+// The association section's counter and its n-th extension.
+constexpr char kAssociateCount[] = "UnItems";
+inline std::string AssociateKey(int n) { return "UnItem" + std::to_string(n); }
+
+// [UnDetails]: the highest key of the chain of parents a registry section's n-th key was
+// created with (the key itself or one of its parents, spelt as the key is).
+inline std::string RegTopDetail(const std::string& section, int n) {
+  return section + ".UnReg" + std::to_string(n) + "Top";
+}
+// [UnDetails]: the document type an extension was registered with.
+inline std::string AssociateTypeDetail(const std::string& section, int n) {
+  return section + ".UnItem" + std::to_string(n) + "Type";
+}
+// Where older logs kept them: inside the entry's own section.
+inline std::string OldRegTopKey(int n) { return "UnReg" + std::to_string(n) + "Top"; }
+inline std::string OldAssociateTypeKey(int n) { return "UnItem" + std::to_string(n) + "Type"; }
+
+}  // namespace unlog
