@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "setup/log/LogFormat.h"
@@ -302,6 +303,34 @@ struct TKeyEntry {
   std::string Top;   // canonical too; empty for none
 };
 
+// The order the installed files are undone in: last recorded first, the database engine's
+// section before the others. The two file sections do not say how their files followed each
+// other, so where both name one path, a record with a backup (it replaced an earlier copy)
+// is undone before the record that put the first copy there: otherwise the backup would be
+// put back after that copy was deleted, and stay.
+std::vector<size_t> FileOrder(const std::vector<std::string>& files,
+                              const std::vector<std::string>& backups) {
+  std::vector<size_t> reversed;
+  for (size_t i = files.size(); i-- > 0;) reversed.push_back(i);
+  std::map<std::string, size_t> lastReplacement;  // path -> position in reversed
+  for (size_t p = 0; p < reversed.size(); ++p)
+    if (!backups[reversed[p]].empty()) lastReplacement[Upper(files[reversed[p]])] = p;
+  std::vector<size_t> order;
+  std::map<size_t, std::vector<size_t>> after;  // position -> records held back until it
+  for (size_t p = 0; p < reversed.size(); ++p) {
+    const size_t i = reversed[p];
+    auto last = backups[i].empty() ? lastReplacement.find(Upper(files[i])) : lastReplacement.end();
+    if (last != lastReplacement.end() && last->second > p) {
+      after[last->second].push_back(i);
+      continue;
+    }
+    order.push_back(i);
+    auto held = after.find(p);
+    if (held != after.end()) order.insert(order.end(), held->second.begin(), held->second.end());
+  }
+  return order;
+}
+
 }  // namespace
 
 bool PathWithin(const std::string& path, const std::string& folder) {
@@ -475,14 +504,34 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   auto classesName = [](const std::string& name) {
     return !name.empty() && name.size() <= 250 && name.find_first_of("\\/") == std::string::npos;
   };
+  // An extension registered more than once names the type of its last registration; the
+  // types of the earlier ones go with that record's step.
+  std::map<std::string, size_t> lastOfExtension;  // upper-cased extension -> its step, or kept
+  constexpr size_t kKept = static_cast<size_t>(-1);
   for (size_t i = exts.size(); i-- > 0;) {
+    auto later = lastOfExtension.find(Upper(exts[i]));
+    if (later != lastOfExtension.end()) {
+      if (later->second == kKept) continue;  // reported with its last record
+      if (!classesName(types[i])) {
+        skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
+        continue;
+      }
+      TUndoStep& last = plan.Steps[later->second];
+      bool known = Upper(last.Type) == Upper(types[i]);
+      for (const std::string& t : last.EarlierTypes) known = known || Upper(t) == Upper(types[i]);
+      if (!known) last.EarlierTypes.push_back(types[i]);
+      continue;
+    }
     if (!classesName(exts[i]) || !classesName(types[i])) {
       skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
+      lastOfExtension[Upper(exts[i])] = kKept;
     } else if (elsewhere.Has(TUndoKind::Association, exts[i])) {
       skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
+      lastOfExtension[Upper(exts[i])] = kKept;
     } else {
       step(TUndoKind::Association, exts[i]);
       plan.Steps.back().Type = types[i];
+      lastOfExtension[Upper(exts[i])] = plan.Steps.size() - 1;
     }
   }
   // 2. Shortcuts, then their folders.
@@ -547,7 +596,7 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   };
   addKeys(keys, TUndoKind::RegistryKey);
   // 5. Files, last recorded first: the database engine's, then the others.
-  for (size_t i = files.size(); i-- > 0;) {
+  for (size_t i : FileOrder(files, backups)) {
     const std::string& f = files[i];
     const std::string& b = backups[i];
     if (!WellFormedPath(f) || !inOwn(f, true) ||

@@ -52,7 +52,9 @@ struct TUndoStep {
   std::string Backup;  // File: what it replaced, or empty
   std::string Top;     // RegistryKey, UninstallEntry: the highest key of the chain the
                        // installation created (the log's "UnReg<n>Top"), or empty
-  std::string Type;    // Association: the document type installed ("UnItem<n>Type"), or empty
+  std::string Type;    // Association: the document type installed, or empty
+  std::vector<std::string> EarlierTypes;  // Association: types of earlier registrations of
+                                          // the same extension by this installation
 };
 
 // Why an entry stays where it is.

@@ -139,6 +139,7 @@ class TRunner {
     }
     associations_ = true;
     DeleteKeyTree(HKEY_CLASSES_ROOT, s.Type);
+    for (const std::string& earlier : s.EarlierTypes) DeleteKeyTree(HKEY_CLASSES_ROOT, earlier);
     // The extension's key goes when it holds only what the installation wrote (its default
     // value); otherwise only that value goes.
     HKEY key;
@@ -188,12 +189,13 @@ class TRunner {
     std::string sub;
     if (!OpenKeyName(s.Path, root, sub)) return;
     const TKeyState state = KeyState(root, sub);
-    if (state == TKeyState::Missing) return;
     if (state == TKeyState::HasSubKeys) {
       Keep(s, TKeptReason::NotEmpty);
       return;
     }
-    if (RegDeleteKeyA(root, sub.c_str()) != ERROR_SUCCESS) {
+    // A key already gone (or one the system never made: the installation records a key it
+    // could not create) may still have left parents that were made with it.
+    if (state != TKeyState::Missing && RegDeleteKeyA(root, sub.c_str()) != ERROR_SUCCESS) {
       Keep(s, TKeptReason::Failed);
       return;
     }
@@ -206,18 +208,21 @@ class TRunner {
     ClimbChains();
   }
 
+  // Climbs every chain as far as its parents are empty, again and again while one of them
+  // moves: a parent of one chain may hold only what another chain is about to remove.
   void ClimbChains() {
-    for (TChain& c : chains_) {
-      while (c.Sub.size() > c.Top.size()) {
-        const std::string parent = c.Sub.substr(0, c.Sub.find_last_of('\\'));
-        if (KeyState(c.Root, parent) == TKeyState::Missing) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (TChain& c : chains_) {
+        while (c.Sub.size() > c.Top.size()) {
+          const std::string parent = c.Sub.substr(0, c.Sub.find_last_of('\\'));
+          const TKeyState state = KeyState(c.Root, parent);
+          if (state != TKeyState::Missing &&
+              (state != TKeyState::Empty || RegDeleteKeyA(c.Root, parent.c_str()) != ERROR_SUCCESS))
+            break;
           c.Sub = parent;
-          continue;
+          moved = true;
         }
-        if (KeyState(c.Root, parent) != TKeyState::Empty ||
-            RegDeleteKeyA(c.Root, parent.c_str()) != ERROR_SUCCESS)
-          break;
-        c.Sub = parent;
       }
     }
   }
@@ -244,7 +249,9 @@ class TRunner {
       }
     }
     if (!s.Backup.empty() && !MoveFileA(s.Backup.c_str(), s.Path.c_str())) {
-      Keep(TUndoStep{TUndoKind::File, s.Backup, "", "", ""}, TKeptReason::Failed);
+      TUndoStep backup;
+      backup.Path = s.Backup;
+      Keep(backup, TKeptReason::Failed);
     }
   }
 

@@ -366,6 +366,40 @@ TEST(UninstallPlan, EntriesAnInstallationCouldWriteAreReadByItsRules) {
   }
 }
 
+// The database engine's files are undone before the others, but where a later section
+// replaced one of its files (the record with a backup), that record comes first, so the
+// backup put back is then deleted with the engine's record and nothing stays.
+TEST(UninstallPlan, AReplacedFileIsUndoneBeforeTheCopyItReplaced) {
+  const TUninstallPlan plan = Plan(
+      "[UnParvane]\r\n[UnDir]\r\nUnDirs=0\r\n"
+      "[UnSections]\r\nUnFiles=2\r\nUnFile1Path=C:\\Prog\\x.txt\r\nUnFile1BackUp=\r\n"
+      "UnFile2Path=C:\\Prog\\d.dat\r\nUnFile2BackUp=C:\\Prog\\BackUp\\d.dat\r\n"
+      "[UnSectionsBDE]\r\nUnFiles=2\r\nUnFile1Path=C:\\Prog\\D.DAT\r\nUnFile1BackUp=\r\n"
+      "UnFile2Path=C:\\Prog\\e.dll\r\nUnFile2BackUp=\r\n");
+  const std::vector<std::pair<TUndoKind, std::string>> steps = {
+      {K::File, "C:\\Prog\\e.dll"},
+      {K::File, "C:\\Prog\\d.dat <- C:\\Prog\\BackUp\\d.dat"},
+      {K::File, "C:\\Prog\\D.DAT"},
+      {K::File, "C:\\Prog\\x.txt"},
+      {K::Log, kLog},
+  };
+  EXPECT_EQ(Steps(plan), steps);
+}
+
+// An extension registered twice names the type of its last registration: one step removes
+// it, and the types of both registrations go with it.
+TEST(UninstallPlan, AnExtensionRegisteredTwiceIsOneStepWithBothTypes) {
+  const TUninstallPlan plan = Plan(
+      "[UnParvane]\r\n[UnAssociates]\r\nUnItems=3\r\nUnItem1=.pv\r\nUnItem2=.PV\r\nUnItem3=.pv\r\n"
+      "[UnDetails]\r\nUnAssociates.UnItem1Type=Pv.Document\r\nUnAssociates.UnItem2Type=pv_auto_file\r\n"
+      "UnAssociates.UnItem3Type=PV_AUTO_FILE\r\n");
+  ASSERT_EQ(plan.Steps.size(), 2u);
+  EXPECT_EQ(plan.Steps[0].Path, ".pv");
+  EXPECT_EQ(plan.Steps[0].Type, "PV_AUTO_FILE");
+  EXPECT_EQ(plan.Steps[0].EarlierTypes, std::vector<std::string>{"Pv.Document"});
+  EXPECT_TRUE(plan.Skipped.empty());
+}
+
 // A key's created parents and an extension's document type are read from the log's own
 // section; an older log kept them inside the fixed sections, and they are still read there.
 TEST(UninstallPlan, DetailsComeFromTheLogsOwnSectionOrWhereOlderLogsKeptThem) {
