@@ -205,6 +205,39 @@ def test_full_installation_through_the_wizard(workdir):
     ]
 
 
+def test_a_key_under_an_unknown_root_is_installed_and_uninstalled(workdir, build):
+    """A key whose root setup does not know goes under HKEY_CURRENT_USER, and the log names it
+    as the script wrote it: the uninstaller reads it by the same rule, removes it with the
+    parents made for it and the rest of the installation, and ends with exit code 0."""
+    target = workdir / "Target"
+    tag = uuid.uuid4().hex[:8]
+    written = f"HKEY_FOO\\Software\\ParvaneE2E{tag}\\Unknown root"
+    actual = f"HKEY_CURRENT_USER\\Software\\ParvaneE2E{tag}"
+    extra = (f"[Register]\nRegs=2\nReg1Key={written}\nReg1ValueName=Dir\nReg1ValueDataType=1\n"
+             "Reg1ValueData=<InstallDir>\n"
+             f"Reg2Key=hkey_local_machine\\Software\\ParvaneE2E{tag}\nReg2ValueDataType=0\n")
+    exe = make_set(workdir / "set", target, [("Program", 0, True, True, "<InstallDir>", FILES)],
+                   pages=(140,), extra=extra)
+    proc, main, w = start(exe, RESTART_SEAM)
+    wh.press(w, wh.NEXT, 115)
+    wh.press(w, wh.NEXT, 120)
+    w.click(id=wh.NEXT)
+    wh.wait_page(w, 140, timeout=120)
+    w.click(id=wh.NEXT)
+    assert wdrive.wait_exit(proc, timeout=60) == 0
+    assert win(target) in (reg_value(actual + "\\Unknown root", "Dir") or "")
+    log = read_log(target / "DelList.lst")
+    assert ("UnRegs", [("UnRegKeys", "2"), ("UnReg1Key", written),
+                       ("UnReg2Key", f"hkey_local_machine\\Software\\ParvaneE2E{tag}")]) in log
+    assert ("UnDetails", [("UnRegs.UnReg1Top", f"HKEY_FOO\\Software\\ParvaneE2E{tag}")]) == log[-1]
+
+    r = wdrive.run(build / "win64" / "unsetup.exe", ["/s", win(target / "DelList.lst")], cwd=workdir)
+    assert r.returncode == 0
+    assert wdrive.run("reg", ["query", actual]).returncode != 0
+    assert wdrive.run("reg", ["query", f"HKEY_LOCAL_MACHINE\\Software\\ParvaneE2E{tag}"]).returncode != 0
+    assert wdrive.poll(lambda: not target.exists(), timeout=30), list(target.rglob("*"))
+
+
 @pytest.mark.parametrize("last", ["RB6", "RB7"])
 def test_completion_page_with_or_without_restart(workdir, last):
     """Either answer ends the program after a complete log; the restart itself is left out by
