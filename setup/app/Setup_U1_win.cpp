@@ -8,6 +8,7 @@
 #include "setup/base/Files_win.h"
 #include "setup/install/Install.h"
 #include "setup/install/Install_win.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 #include "setup/package/PackageDrive_win.h"
 #include "setup/script/Macros.h"
@@ -543,7 +544,7 @@ void TInstall::WriteUninstallTexts() {
   // The separate uninstaller's texts, in the language chosen in the wizard.
   TUninstallLog log(ExpandMacros("<DelListFile>"));
   for (int n = 1; n <= 42; ++n)
-    log.WriteString("UnParvane", "Dialog" + std::to_string(n), language_->GetText(200, n));
+    log.WriteString(unlog::kHead, unlog::DialogKey(n), language_->GetText(200, n));
 }
 
 void TInstall::WmProgress() {

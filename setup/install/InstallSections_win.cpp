@@ -36,6 +36,7 @@
 #include "setup/package/PackageExtract.h"
 #include "setup/package/PackageSink_win.h"
 #include "setup/script/Macros_win.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -241,8 +242,7 @@ int Record(TCounters& c, uint8_t type, const std::string& target, const std::str
   } else {
     return 0;
   }
-  const std::string key = "UnFile" + std::to_string(n);
-  c.Log->WriteStrings(section, {{key + "Path", target}, {key + "BackUp", backup}});
+  c.Log->WriteStrings(section, {{unlog::FilePathKey(n), target}, {unlog::FileBackUpKey(n), backup}});
   return n;
 }
 
@@ -396,15 +396,15 @@ void WriteUninstallHead(const std::vector<TSectionItem>& sections, const TInstal
     CreateFolderChain(Expanded(env, s.szDir), created);
   }
   TUninstallLog log(logPath);
-  log.WriteString("UnParvane", "Title", env.Title);
-  log.WriteString("UnParvane", "InstallDate", env.DateText);
-  log.WriteString("UnParvane", "InstallTime", env.TimeText);
+  log.WriteString(unlog::kHead, unlog::kTitle, env.Title);
+  log.WriteString(unlog::kHead, unlog::kInstallDate, env.DateText);
+  log.WriteString(unlog::kHead, unlog::kInstallTime, env.TimeText);
   log.EraseSection(dirSection);
-  log.WriteInteger(dirSection, "UnDirs", 0);
+  log.WriteInteger(dirSection, unlog::kFolderCount, 0);
   if (!created.empty()) {
-    log.WriteInteger(dirSection, "UnDirs", static_cast<int64_t>(created.size()));
+    log.WriteInteger(dirSection, unlog::kFolderCount, static_cast<int64_t>(created.size()));
     for (size_t n = 0; n < created.size(); ++n)
-      log.WriteString(dirSection, "UnDir" + std::to_string(n + 1), created[n]);
+      log.WriteString(dirSection, unlog::FolderKey(static_cast<int>(n) + 1), created[n]);
   }
   if (env.Progress != nullptr)
     env.Progress->Record.TotalSize = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
@@ -414,17 +414,17 @@ void InstallSections(const std::vector<TSectionItem>& sections, const TInstallEn
                      const std::string& logPath, const std::string& filesSection,
                      bool keepBackups, const std::string& package) {
   if (sections.empty()) return;
-  WriteUninstallHead(sections, env, logPath, "UnDir");
+  WriteUninstallHead(sections, env, logPath, unlog::kFolders);
 
   TUninstallLog log(logPath);
   TCounters c{&log, filesSection, filesSection + "BDE"};
   TFolderNames present;
   TOpenFolder folders;  // the folder being installed into, held open while its files come
-  log.WriteInteger(c.Files, "UnFiles", 0);
-  log.WriteInteger(c.FilesBDE, "UnFiles", 0);
+  log.WriteInteger(c.Files, unlog::kFileCount, 0);
+  log.WriteInteger(c.FilesBDE, unlog::kFileCount, 0);
   auto writeCounters = [&] {
-    log.WriteInteger(c.Files, "UnFiles", c.Count);
-    log.WriteInteger(c.FilesBDE, "UnFiles", c.CountBDE);
+    log.WriteInteger(c.Files, unlog::kFileCount, c.Count);
+    log.WriteInteger(c.FilesBDE, unlog::kFileCount, c.CountBDE);
     log.Close();
   };
   try {

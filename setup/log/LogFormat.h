@@ -26,13 +26,41 @@ constexpr char kShortCuts[] = "UnShortCuts";  // UnFiles, UnDirs, UnFile<n>, UnD
 constexpr char kAssociates[] = "UnAssociates";  // UnItems, UnItem<n>
 constexpr char kDetails[] = "UnDetails";      // the uninstaller's own: see above
 
+// Keys are numbered from 1 without gaps; a section's counter holds the last number.
+
+// [UnParvane]: the product, the start of the installation, the uninstaller's texts (1 to 42).
+constexpr char kTitle[] = "Title";
+constexpr char kInstallDate[] = "InstallDate";
+constexpr char kInstallTime[] = "InstallTime";
+inline std::string DialogKey(int n) { return "Dialog" + std::to_string(n); }
+
+// [UnDir], and the folders of [UnShortCuts]: the folders the installation created.
+constexpr char kFolderCount[] = "UnDirs";
+constexpr char kFolderPrefix[] = "UnDir";
+inline std::string FolderKey(int n) { return kFolderPrefix + std::to_string(n); }
+
+// [UnSections], [UnSectionsBDE]: the installed files and their backups (empty for none).
+constexpr char kFileCount[] = "UnFiles";
+inline std::string FilePathKey(int n) { return "UnFile" + std::to_string(n) + "Path"; }
+inline std::string FileBackUpKey(int n) { return "UnFile" + std::to_string(n) + "BackUp"; }
+
+// [UnGroups]: the program group's name.
+constexpr char kGroupName[] = "UnGroupName";
+
+// [UnShortCuts]: the shortcut files (counted by kFileCount) and the folders made for them
+// (counted by kFolderCount, named by FolderKey).
+constexpr char kShortCutPrefix[] = "UnFile";
+inline std::string ShortCutKey(int n) { return kShortCutPrefix + std::to_string(n); }
+
 // A registry section's counter and its n-th key (n from 1).
 constexpr char kRegCount[] = "UnRegKeys";
-inline std::string RegKey(int n) { return "UnReg" + std::to_string(n) + "Key"; }
+constexpr char kRegPrefix[] = "UnReg", kRegSuffix[] = "Key";
+inline std::string RegKey(int n) { return kRegPrefix + std::to_string(n) + kRegSuffix; }
 
 // The association section's counter and its n-th extension.
 constexpr char kAssociateCount[] = "UnItems";
-inline std::string AssociateKey(int n) { return "UnItem" + std::to_string(n); }
+constexpr char kAssociatePrefix[] = "UnItem";
+inline std::string AssociateKey(int n) { return kAssociatePrefix + std::to_string(n); }
 
 // [UnDetails]: the highest key of the chain of parents a registry section's n-th key was
 // created with (the key itself or one of its parents, spelt as the key is).

@@ -14,6 +14,7 @@
 #include "setup/system/Registry_win.h"
 #include "setup/system/RunPrograms_win.h"
 #include "setup/system/ShortCut_win.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -54,14 +55,14 @@ void RunInstallation(const TSetup& setup, const std::string& package,
   TInstallEnv env = ModelInstallEnv(setup);
   env.Progress = callbacks.Progress;
   env.AskConflict = callbacks.AskConflict;
-  InstallSections(Records(setup.Sections), env, logPath, "UnSections", setup.Params.BackUpFiles,
+  InstallSections(Records(setup.Sections), env, logPath, unlog::kFiles, setup.Params.BackUpFiles,
                   package);
-  ApplyRegItems(setup.Regs, logPath, "UnRegs");
-  if (database) ApplyRegItems(setup.RegsBDE, logPath, "UnRegsBDE");
-  if (uninstaller) ApplyRegItems(setup.RegsInstall, logPath, "UnRegsInstall");
-  if (userScript) ApplyRegItems(setup.RegsUserScript, logPath, "UnRegsUserScript");
-  ApplyGroupItems(setup.Groups, logPath, "UnGroups");
-  ApplyShortCuts(setup.ShortCuts, logPath, "UnShortCuts");
-  ApplyAssociations(setup.Associates, logPath, "UnAssociates");
+  ApplyRegItems(setup.Regs, logPath, unlog::kRegs);
+  if (database) ApplyRegItems(setup.RegsBDE, logPath, unlog::kRegsBDE);
+  if (uninstaller) ApplyRegItems(setup.RegsInstall, logPath, unlog::kRegsInstall);
+  if (userScript) ApplyRegItems(setup.RegsUserScript, logPath, unlog::kRegsUserScript);
+  ApplyGroupItems(setup.Groups, logPath, unlog::kGroups);
+  ApplyShortCuts(setup.ShortCuts, logPath, unlog::kShortCuts);
+  ApplyAssociations(setup.Associates, logPath, unlog::kAssociates);
   RunItems(setup.Runs);
 }

@@ -15,6 +15,7 @@
 #include "setup/base/Handles_win.h"
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine_win.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -186,7 +187,7 @@ bool ApplyGroupItems(const TGroupItems& list, const std::string& logPath,
   const std::string group = ExpandMacros(list.GroupName());
   CreateProgramGroup(group, pairs);
   TUninstallLog log(logPath);
-  log.WriteString(logSection, "UnGroupName", group);
+  log.WriteString(logSection, unlog::kGroupName, group);
   log.Close();
   return true;
 }

@@ -21,6 +21,7 @@
 #include "setup/install/Install_win.h"
 #include "setup/script/Macros.h"
 #include "setup/system/CommandLine_win.h"
+#include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
 namespace {
@@ -73,15 +74,15 @@ void LogShortCuts(const std::string& logPath, const std::string& logSection,
                   const std::vector<std::string>& links, const std::vector<std::string>& folders) {
   TUninstallLog log(logPath);
   if (!links.empty()) {
-    log.WriteInteger(logSection, "UnFiles", static_cast<int64_t>(links.size()));
+    log.WriteInteger(logSection, unlog::kFileCount, static_cast<int64_t>(links.size()));
     for (size_t n = 0; n < links.size(); ++n) {
-      log.WriteString(logSection, "UnFile" + std::to_string(n + 1), links[n]);
+      log.WriteString(logSection, unlog::ShortCutKey(static_cast<int>(n) + 1), links[n]);
     }
   }
   if (!folders.empty()) {
-    log.WriteInteger(logSection, "UnDirs", static_cast<int64_t>(folders.size()));
+    log.WriteInteger(logSection, unlog::kFolderCount, static_cast<int64_t>(folders.size()));
     for (size_t n = 0; n < folders.size(); ++n) {
-      log.WriteString(logSection, "UnDir" + std::to_string(n + 1), folders[n]);
+      log.WriteString(logSection, unlog::FolderKey(static_cast<int>(n) + 1), folders[n]);
     }
   }
   log.Close();
@@ -94,8 +95,8 @@ bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
   if (list.Count() == 0) return false;
   {
     TUninstallLog log(logPath);
-    log.WriteInteger(logSection, "UnFiles", 0);
-    log.WriteInteger(logSection, "UnDirs", 0);
+    log.WriteInteger(logSection, unlog::kFileCount, 0);
+    log.WriteInteger(logSection, unlog::kFolderCount, 0);
   }  // the counters are on disk before any folder or link is made
 
   std::vector<std::string> links;

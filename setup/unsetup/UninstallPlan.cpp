@@ -180,10 +180,6 @@ class TLogEntries {
   std::string damage_;
 };
 
-std::string Num(const std::string& prefix, int n, const std::string& suffix = "") {
-  return prefix + std::to_string(n) + suffix;
-}
-
 // Deeper keys and folders first; among equals, the later entry first.
 void DeepestFirst(std::vector<std::string>& items) {
   std::vector<std::pair<size_t, std::string>> order;
@@ -245,15 +241,19 @@ void AddNumbered(const TUninstallLogReader& log, const std::string& section,
 }
 
 void CollectOther(const TUninstallLogReader& log, TNamedElsewhere& out) {
-  AddNumbered(log, unlog::kAssociates, unlog::kAssociateCount, "UnItem", "",
+  AddNumbered(log, unlog::kAssociates, unlog::kAssociateCount, unlog::kAssociatePrefix, "",
               TUndoKind::Association, out);
-  AddNumbered(log, unlog::kShortCuts, "UnFiles", "UnFile", "", TUndoKind::ShortCut, out);
-  AddNumbered(log, unlog::kShortCuts, "UnDirs", "UnDir", "", TUndoKind::ShortCutFolder, out);
-  if (log.ValueExists(unlog::kGroups, "UnGroupName"))
-    out.Add(TUndoKind::Group, log.ReadString(unlog::kGroups, "UnGroupName"));
+  AddNumbered(log, unlog::kShortCuts, unlog::kFileCount, unlog::kShortCutPrefix, "",
+              TUndoKind::ShortCut, out);
+  AddNumbered(log, unlog::kShortCuts, unlog::kFolderCount, unlog::kFolderPrefix, "",
+              TUndoKind::ShortCutFolder, out);
+  if (log.ValueExists(unlog::kGroups, unlog::kGroupName))
+    out.Add(TUndoKind::Group, log.ReadString(unlog::kGroups, unlog::kGroupName));
   for (const char* s : kRegSections)
-    AddNumbered(log, s, unlog::kRegCount, "UnReg", "Key", TUndoKind::RegistryKey, out);
-  AddNumbered(log, unlog::kFolders, "UnDirs", "UnDir", "", TUndoKind::Folder, out);
+    AddNumbered(log, s, unlog::kRegCount, unlog::kRegPrefix, unlog::kRegSuffix,
+                TUndoKind::RegistryKey, out);
+  AddNumbered(log, unlog::kFolders, unlog::kFolderCount, unlog::kFolderPrefix, "",
+              TUndoKind::Folder, out);
 }
 
 // The key one level below top on the way to key.
@@ -350,9 +350,9 @@ std::string ParentFolder(const std::string& path) {
 
 std::string UninstallText(const TUninstallLogReader& log, int n) {
   if (n < 1 || n > kUninstallTextCount) return std::string();
-  const std::string key = Num("Dialog", n);
-  if (log.ValueExists("UnParvane", key)) {
-    const std::string text = log.ReadString("UnParvane", key);
+  const std::string key = unlog::DialogKey(n);
+  if (log.ValueExists(unlog::kHead, key)) {
+    const std::string text = log.ReadString(unlog::kHead, key);
     if (!text.empty()) return text;
   }
   return kEnglishTexts[n - 1];
@@ -383,31 +383,31 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   plan = TUninstallPlan();
   damage.clear();
   TLogEntries in(log);
-  if (!log.SectionExists("UnParvane")) {
+  if (!log.SectionExists(unlog::kHead)) {
     damage = "the section [UnParvane] is missing: this is not an uninstall log";
     return false;
   }
-  plan.Title = log.ReadString("UnParvane", "Title");
-  plan.Date = log.ReadString("UnParvane", "InstallDate");
-  plan.Time = log.ReadString("UnParvane", "InstallTime");
+  plan.Title = log.ReadString(unlog::kHead, unlog::kTitle);
+  plan.Date = log.ReadString(unlog::kHead, unlog::kInstallDate);
+  plan.Time = log.ReadString(unlog::kHead, unlog::kInstallTime);
 
   // Every entry, read and checked before anything is decided.
   std::vector<std::string> dirs, linkDirs, links, exts, files, backups;
   std::vector<TKeyEntry> keys, entryKeys;
-  for (int n = 1, c = in.Count(unlog::kFolders, "UnDirs"); n <= c && in.ok(); ++n)
-    dirs.push_back(in.Path(unlog::kFolders, Num("UnDir", n)));
+  for (int n = 1, c = in.Count(unlog::kFolders, unlog::kFolderCount); n <= c && in.ok(); ++n)
+    dirs.push_back(in.Path(unlog::kFolders, unlog::FolderKey(n)));
   for (const char* s : {unlog::kFiles, unlog::kFilesBDE}) {
     // An installation records each file as soon as it is in place and writes the counter
     // when the copy ends; one that was stopped in between (the machine went down) leaves
     // entries past the counter, and they name files it made: they are read too, as long as
     // both keys of the next entry are there.
-    const int c = in.Count(s, "UnFiles");
+    const int c = in.Count(s, unlog::kFileCount);
     for (int n = 1; n <= kMaxEntries && in.ok(); ++n) {
-      if (n > c && !(log.ValueExists(s, Num("UnFile", n, "Path")) &&
-                     log.ValueExists(s, Num("UnFile", n, "BackUp"))))
+      if (n > c && !(log.ValueExists(s, unlog::FilePathKey(n)) &&
+                     log.ValueExists(s, unlog::FileBackUpKey(n))))
         break;
-      files.push_back(in.Path(s, Num("UnFile", n, "Path")));
-      const std::string backup = in.Value(s, Num("UnFile", n, "BackUp"));
+      files.push_back(in.Path(s, unlog::FilePathKey(n)));
+      const std::string backup = in.Value(s, unlog::FileBackUpKey(n));
       backups.push_back(WellFormedPath(backup) ? TrimSlash(backup) : backup);
     }
   }
@@ -430,12 +430,14 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
   std::string group;
   std::vector<std::string> types;
   // The group as the installation named it; an empty name made no group.
-  if (log.SectionExists(unlog::kGroups)) group = in.Value(unlog::kGroups, "UnGroupName");
+  if (log.SectionExists(unlog::kGroups)) group = in.Value(unlog::kGroups, unlog::kGroupName);
   {
-    const int nFiles = in.Count(unlog::kShortCuts, "UnFiles");
-    const int nDirs = in.Count(unlog::kShortCuts, "UnDirs");
-    for (int n = 1; n <= nFiles && in.ok(); ++n) links.push_back(in.Path(unlog::kShortCuts, Num("UnFile", n)));
-    for (int n = 1; n <= nDirs && in.ok(); ++n) linkDirs.push_back(in.Path(unlog::kShortCuts, Num("UnDir", n)));
+    const int nFiles = in.Count(unlog::kShortCuts, unlog::kFileCount);
+    const int nDirs = in.Count(unlog::kShortCuts, unlog::kFolderCount);
+    for (int n = 1; n <= nFiles && in.ok(); ++n)
+      links.push_back(in.Path(unlog::kShortCuts, unlog::ShortCutKey(n)));
+    for (int n = 1; n <= nDirs && in.ok(); ++n)
+      linkDirs.push_back(in.Path(unlog::kShortCuts, unlog::FolderKey(n)));
   }
   for (int n = 1, c = in.Count(unlog::kAssociates, unlog::kAssociateCount); n <= c && in.ok(); ++n) {
     const std::string ext = in.Entry(unlog::kAssociates, unlog::AssociateKey(n));
