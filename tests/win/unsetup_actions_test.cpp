@@ -25,6 +25,7 @@
 #include "setup/unsetup/UninstallPlan.h"
 #include "tests/win/setup_install_support.h"
 #include "tests/win/setup_system_testutil.h"
+#include "tests/win/unsetup_snapshot.h"
 
 namespace {
 
@@ -33,48 +34,12 @@ using namespace install_test;
 const char kRegRoot[] = "Software\\ParvaneUnsetupTest";
 const char kRegParent[] = "Software\\ParvaneUnsetupTest\\Vendor";
 
-// A key's whole content as text: sub-keys, value names, types and data.
+// A key's whole content and a folder's, named by their paths.
 void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  out[path] = "key";
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    BYTE data[1024];
-    DWORD n = sizeof name, size = sizeof data, type = 0;
-    if (RegEnumValueA(key, i, name, &n, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
-    out[path + "|" + name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), size);
-  }
-  std::vector<std::string> subs;
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD n = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    subs.push_back(name);
-  }
-  RegCloseKey(key);
-  for (const std::string& s : subs) DumpKey(root, path + "\\" + s, out);
+  snapshot::DumpKey(root, path, 1000, "", out);
 }
-
-// Every file and folder below dir with its content.
 void DumpTree(const std::string& dir, std::map<std::string, std::string>& out) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string n = fd.cFileName;
-    if (n == "." || n == "..") continue;
-    const std::string full = dir + "\\" + n;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out[full] = "<folder>";
-      DumpTree(full, out);
-    } else if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lnk") == 0) {
-      out[full] = "<link>";  // a link holds the times of what it names: there it is enough
-    } else {
-      out[full] = FileText(full);
-    }
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
+  snapshot::DumpTree(dir, "", out);
 }
 
 std::string ProgramsFolder() {

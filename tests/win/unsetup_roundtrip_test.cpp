@@ -31,6 +31,7 @@
 #include "setup/unsetup/UninstallPlan.h"
 #include "tests/win/setup_install_support.h"
 #include "tests/win/setup_system_testutil.h"
+#include "tests/win/unsetup_snapshot.h"
 
 namespace {
 
@@ -206,59 +207,6 @@ bool Tagged(const std::string& name, uint32_t seed) {
          n.find(UpperCase1250("Ukázka " + TagOf(seed))) != std::string::npos;
 }
 
-// "R:" + the full key ("HKEY_CURRENT_USER\\Software\\X") for every key below path, with its
-// values; depth 0 lists only the names right under path.
-void DumpKey(HKEY root, const std::string& rootName, const std::string& path, int depth,
-             std::map<std::string, std::string>& out) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  const std::string full = path.empty() ? rootName : rootName + "\\" + path;
-  out["R:" + full] = "key";
-  for (DWORD i = 0; depth > 0; ++i) {
-    char name[256];
-    BYTE bytes[2048];
-    DWORD n = sizeof name, size = sizeof bytes, type = 0;
-    if (RegEnumValueA(key, i, name, &n, nullptr, &type, bytes, &size) != ERROR_SUCCESS) break;
-    out["R:" + full + "|" + name] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(bytes), size);
-  }
-  std::vector<std::string> subs;
-  for (DWORD i = 0;; ++i) {
-    char name[512];
-    DWORD n = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    subs.push_back(name);
-  }
-  RegCloseKey(key);
-  for (const std::string& s : subs) {
-    const std::string child = path.empty() ? s : path + "\\" + s;
-    // The machine's classes are the file types, compared by name below.
-    if (root == HKEY_LOCAL_MACHINE && lstrcmpiA(child.c_str(), "Software\\Classes") == 0) continue;
-    if (depth > 0) {
-      DumpKey(root, rootName, child, depth - 1, out);
-    } else {
-      out["R:" + rootName + "\\" + child] = "key";
-    }
-  }
-}
-
-void DumpTree(const std::string& dir, std::map<std::string, std::string>& out) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string n = fd.cFileName;
-    if (n == "." || n == "..") continue;
-    const std::string full = dir + "\\" + n;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out["F:" + full] = "<folder>";
-      DumpTree(full, out);
-    } else {
-      out["F:" + full] = n.size() > 4 && n.compare(n.size() - 4, 4, ".lnk") == 0 ? "<link>" : FileText(full);
-    }
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-}
-
 class RoundTrip : public testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
@@ -316,19 +264,21 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
 
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> s;
-    DumpTree(dir_, s);
-    DumpTree(ProgramsFolder(), s);
-    DumpKey(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "Software", 64, s);
-    DumpKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "Software", 64, s);
-    DumpKey(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "", 0, s);
-    DumpKey(HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", "", 0, s);
+    // Files as "F:" + path, keys as "R:" + the full key ("R:HKEY_CURRENT_USER\\Software\\X").
+    snapshot::DumpTree(dir_, "F:", s);
+    snapshot::DumpTree(ProgramsFolder(), "F:", s);
+    snapshot::DumpKey(HKEY_CURRENT_USER, "Software", 64, "R:HKEY_CURRENT_USER\\", s);
+    // The machine's classes are the file types, compared by name below.
+    snapshot::DumpKey(HKEY_LOCAL_MACHINE, "Software", 64, "R:HKEY_LOCAL_MACHINE\\", s, "Software\\Classes");
+    snapshot::DumpKey(HKEY_CURRENT_USER, "", 0, "R:HKEY_CURRENT_USER\\", s);
+    snapshot::DumpKey(HKEY_CLASSES_ROOT, "", 0, "R:HKEY_CLASSES_ROOT\\", s);
     // Every tagged file type and extension with its content.
     for (auto i = s.begin(); i != s.end(); ++i) {
       if (i->first.rfind("R:HKEY_CLASSES_ROOT\\", 0) != 0) continue;
       const std::string name = i->first.substr(20);
       if (name.find('\\') == std::string::npos && Tagged(name, seed_)) {
         std::map<std::string, std::string> inner;
-        DumpKey(HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", name, 8, inner);
+        snapshot::DumpKey(HKEY_CLASSES_ROOT, name, 8, "R:HKEY_CLASSES_ROOT\\", inner);
         s.insert(inner.begin(), inner.end());
       }
     }
