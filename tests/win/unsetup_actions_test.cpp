@@ -158,10 +158,7 @@ class Uninstall : public testing::Test {
     DumpTree(dir_, s);
     DumpTree(ProgramsFolder(), s);
     DumpKey(HKEY_CURRENT_USER, "Software", s);
-    // The emulator's own settings, some of them volatile: made when a window first needs
-    // them, gone when its server ends. Nothing of the installation's.
-    for (auto i = s.begin(); i != s.end();)
-      i = i->first.rfind("Software\\Wine", 0) == 0 ? s.erase(i) : std::next(i);
+    snapshot::LeaveOutEmulatorsOwn(s, "");
     DumpKey(HKEY_CLASSES_ROOT, ".pust", s);
     DumpKey(HKEY_CLASSES_ROOT, "pust_auto_file", s);
     HKEY classes = HKEY_CLASSES_ROOT;

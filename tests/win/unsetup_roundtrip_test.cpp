@@ -282,12 +282,8 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
         s.insert(inner.begin(), inner.end());
       }
     }
-    // The emulator's own settings, some of them volatile. Nothing of the installation's.
-    for (auto i = s.begin(); i != s.end();)
-      i = i->first.rfind("R:HKEY_CURRENT_USER\\Software\\Wine", 0) == 0 ||
-                  i->first.rfind("R:HKEY_LOCAL_MACHINE\\Software\\Wine", 0) == 0
-              ? s.erase(i)
-              : std::next(i);
+    snapshot::LeaveOutEmulatorsOwn(s, "R:HKEY_CURRENT_USER\\");
+    snapshot::LeaveOutEmulatorsOwn(s, "R:HKEY_LOCAL_MACHINE\\");
     return s;
   }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,21 @@ inline void DumpTree(const std::string& dir, const std::string& label, TSnapshot
     }
   } while (FindNextFileA(h, &fd));
   FindClose(h);
+}
+
+// Leaves out of a registry snapshot what the emulator and the shell make on their own, some
+// of it volatile: the emulator's settings (made when a window first needs them, gone when
+// its server ends) and the view settings the shell makes when it first shows a folder (a new
+// group's folder window, in a fresh prefix). Nothing of an installation's. label is what the
+// snapshot of the software keys was taken with ("" or "R:HKEY_CURRENT_USER\\", say).
+inline void LeaveOutEmulatorsOwn(TSnapshot& s, const std::string& label) {
+  const std::string own[] = {label + "Software\\Wine",
+                             label + "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"};
+  for (auto i = s.begin(); i != s.end();) {
+    bool skip = false;
+    for (const std::string& prefix : own) skip = skip || i->first.rfind(prefix, 0) == 0;
+    i = skip ? s.erase(i) : std::next(i);
+  }
 }
 
 }  // namespace snapshot
