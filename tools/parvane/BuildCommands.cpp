@@ -8,6 +8,7 @@
 
 #include "tools/parvane/Commands.h"
 #include "tools/parvane/Installer.h"
+#include "tools/parvane/ProjectCheck.h"
 
 namespace parvane {
 namespace {
@@ -24,6 +25,11 @@ int Build(BuildArgs& a) {
   if (o.setup_exe.empty()) o.setup_exe = beside.empty() ? "setup.exe" : beside + "/setup.exe";
   if (o.stub.empty()) o.stub = beside.empty() ? "extractor.exe" : beside + "/extractor.exe";
   if (o.unsetup_exe.empty()) o.unsetup_exe = beside.empty() ? "unsetup.exe" : beside + "/unsetup.exe";
+  // The project is checked first; setup's start-up check runs later on the package made.
+  if (!ReportCheck(CheckProject({o.project, o.language_dir, false}), "parvane build")) {
+    std::fprintf(stderr, "parvane build: nothing written\n");
+    return 1;
+  }
   const ToolStatus status = BuildInstaller(o);
   if (!status.ok) {
     std::fprintf(stderr, "parvane build: %s\n", status.message.c_str());

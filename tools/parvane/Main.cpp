@@ -45,6 +45,7 @@ int RunTool(int argc, char** argv) {
   AddSfxCommands(app, &exit_code);
   AddLangCommands(app, &exit_code);
   AddBuildCommand(app, &exit_code);
+  AddCheckCommand(app, &exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

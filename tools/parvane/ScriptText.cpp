@@ -5,41 +5,17 @@
 #include <vector>
 
 #include "setup/script/IniFile.h"
-#include "tools/parvane/SfxBuild.h"  // Utf8To1250
+#include "tools/parvane/LangTable.h"  // NextUtf8, ByteOf1250
 
 namespace parvane {
 namespace {
 
-// The length of the UTF-8 sequence at text[i], or 0 when none starts there.
-size_t Utf8Sequence(const std::string& text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t c = byte(i);
-  size_t n;
-  uint32_t cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-  else return 0;
-  if (text.size() - i < n) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and code points beyond Unicode are not UTF-8.
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
-
 bool IsUtf8WithNonAscii(const std::string& text) {
   bool non_ascii = false;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8Sequence(text, i);
-    if (n == 0) return false;
-    non_ascii = non_ascii || n > 1;
-    i += n;
+  uint32_t code_point = 0;
+  for (size_t at = 0; at < text.size();) {
+    if (!NextUtf8(text, &at, &code_point)) return false;
+    non_ascii = non_ascii || code_point >= 0x80;
   }
   return non_ascii;
 }
@@ -83,22 +59,21 @@ ToolStatus DecodeScript(const std::string& bytes, const std::string& name, Scrip
   }
   text->cp1250.clear();
   int line = 1, column = 1;
-  for (size_t i = marked ? kMark.size() : 0; i < bytes.size(); ++column) {
-    const size_t n = Utf8Sequence(bytes, i);
+  for (size_t at = marked ? kMark.size() : 0; at < bytes.size(); ++column) {
+    const size_t start = at;
+    uint32_t code_point = 0;
     const std::string where = name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
-    if (n == 0)
+    if (!NextUtf8(bytes, &at, &code_point))
       return ToolStatus::Error(where + "the script starts with a UTF-8 mark but this is not UTF-8");
-    const std::string character = bytes.substr(i, n);
-    std::string converted;
-    if (!Utf8To1250(character, &converted).ok())
-      return ToolStatus::Error(where + "the character \"" + character +
+    const int byte = ByteOf1250(code_point);
+    if (byte < 0)
+      return ToolStatus::Error(where + "the character \"" + bytes.substr(start, at - start) +
                                "\" has no code in Windows-1250, the code page setup reads the script in");
-    text->cp1250 += converted;
-    if (character == "\n" || (character == "\r" && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+    text->cp1250 += static_cast<char>(byte);
+    if (code_point == '\n' || (code_point == '\r' && (at >= bytes.size() || bytes[at] != '\n'))) {
       ++line;
       column = 0;
     }
-    i += n;
   }
   return ToolStatus::Ok();
 }
