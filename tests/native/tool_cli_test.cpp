@@ -75,6 +75,7 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
       {{"sfx", "info", "--help"}, {"OUT.exe"}},
       {{"build", "--help"}, {"PROJECT_DIR", "OUT_DIR", "--setup", "--stub", "--unsetup", "--exe", "--machine"}},
       {{"check", "--help"}, {"PROJECT_DIR", "--language"}},
+      {{"new", "--help"}, {"DIR", "--title"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -133,6 +134,7 @@ TEST(ToolCli, WrongUsageIsExitCodeTwoOnStderr) {
       {{"build", "project"}, "OUT_DIR"},
       {{"build", "project", "out", "--machine", "arm"}, "--machine"},
       {{"check"}, "PROJECT_DIR"},
+      {{"new"}, "DIR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));

@@ -522,8 +522,13 @@ void Check::Manifest() {
     return;
   }
   manifest_ok_ = true;
+  int32_t registers = 0;
+  const bool uninstaller_added = TIniFile::ParseInteger(Text("Parvane", kRegisterUninstallerKey), registers) &&
+                                 registers != 0;
   for (const ManifestSection& s : manifest_.sections) {
-    if (s.files.empty()) Add(manifest_path_, s.line, false, "this section has no files");
+    // The build fills the first uninstaller section when it registers the uninstaller.
+    if (s.files.empty() && !(uninstaller_added && s.type == kSectionUninstall))
+      Add(manifest_path_, s.line, false, "this section has no files");
     for (const ManifestFile& f : s.files)
       if (!IsFileAt(f.source)) {
         Add(manifest_path_, f.line, true, Relative(f.source) + ": the file is missing");
