@@ -173,6 +173,19 @@ def expected(project, where):
     return (f"{path}:{line}: " if line else f"{path}: ") + text
 
 
+def checked(tmp_path, case, exit_code):
+    """A sample project spoilt by the case and checked: (project, the diagnostic it must print,
+    stdout, stderr) once the exit code and the diagnostic are as expected."""
+    spoil, where = case
+    project = sample_project(tmp_path / "project")
+    spoil(project)
+    code, out, err = run("check", project)
+    assert code == exit_code, err
+    want = expected(project, where)
+    assert any(line.startswith(want) for line in err.splitlines()), f"{want}\nnot in\n{err}"
+    return project, want, out, err
+
+
 def test_the_sample_checks_clean(tmp_path):
     project = sample_project(tmp_path / "project")
     code, out, err = run("check", project)
@@ -182,13 +195,7 @@ def test_the_sample_checks_clean(tmp_path):
 
 @pytest.mark.parametrize("case", sorted(BROKEN) + sorted(STARTUP))
 def test_a_broken_project_is_refused_with_its_line_and_nothing_is_written(tmp_path, case):
-    spoil, where = BROKEN.get(case) or STARTUP[case]
-    project = sample_project(tmp_path / "project")
-    spoil(project)
-    code, out, err = run("check", project)
-    assert code == 1, err
-    want = expected(project, where)
-    assert any(line.startswith(want) for line in err.splitlines()), f"{want}\nnot in\n{err}"
+    project, want, out, err = checked(tmp_path, BROKEN.get(case) or STARTUP[case], exit_code=1)
     assert err.splitlines()[-1].startswith("parvane check: ") and out == ""
 
     out_dir = tmp_path / "out"
@@ -205,13 +212,7 @@ def test_a_broken_project_is_refused_with_its_line_and_nothing_is_written(tmp_pa
 
 @pytest.mark.parametrize("case", sorted(DOUBTFUL))
 def test_a_doubtful_project_is_warned_of_and_builds(tmp_path, case):
-    spoil, where = DOUBTFUL[case]
-    project = sample_project(tmp_path / "project")
-    spoil(project)
-    code, out, err = run("check", project)
-    assert code == 0, err
-    want = expected(project, where)
-    assert any(line.startswith(want) for line in err.splitlines()), f"{want}\nnot in\n{err}"
+    project, want, _, _ = checked(tmp_path, DOUBTFUL[case], exit_code=0)
     code, _, err = build(project, tmp_path / "out")
     assert code == 0, err
     assert want in err

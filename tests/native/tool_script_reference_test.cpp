@@ -58,9 +58,10 @@ TEST(ScriptReference, DescribesEverySectionAndKeyTheLoaderReads) {
     ASSERT_FALSE(part.empty()) << "docs/script.md has no heading \"## [" << k.section << "]\"";
     EXPECT_NE(part.find("`" + k.key + "`"), std::string::npos)
         << "docs/script.md does not describe " << k.key << " of [" << k.section << "]";
-    if (!k.count_key.empty())
+    if (!k.count_key.empty()) {
       EXPECT_NE(part.find("`" + k.count_key + "`"), std::string::npos)
           << "docs/script.md does not describe the count " << k.count_key << " of [" << k.section << "]";
+    }
   }
 }
 

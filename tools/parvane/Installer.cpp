@@ -123,10 +123,7 @@ ToolStatus CheckScriptAndPackage(const std::string& script, const std::string& p
   };
   for (const auto& f : files) {
     if (f.name.empty()) continue;
-    const bool plain = f.name.find_first_of("/\\:") == std::string::npos &&
-                       std::all_of(f.name.begin(), f.name.end(),
-                                   [](char c) { return c > 0x20 && c < 0x7F; });
-    if (!plain)
+    if (!IsPlainBesideName(f.name))
       return Error(script_source + ": " + f.key + "=" + Cp1250ToUtf8(f.name) +
                    ": the files beside setup are given by plain ASCII names");
     for (const char* set_file : kSetFiles)

@@ -443,9 +443,7 @@ void Check::MainSection() {
     const Written* w = Find("Parvane", key);
     const std::string name = Text("Parvane", key);
     if (!w || name.empty()) continue;
-    const bool plain = name.find_first_of("/\\:") == std::string::npos &&
-                       std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-    if (!plain) {
+    if (!IsPlainBesideName(name)) {
       Error(w->line, std::string(key) + "=" + Cp1250ToUtf8(name) +
                          ": the files beside setup are given by plain ASCII names (no folder, no blank)");
       continue;

@@ -78,6 +78,11 @@ ToolStatus DecodeScript(const std::string& bytes, const std::string& name, Scrip
   return ToolStatus::Ok();
 }
 
+bool IsPlainBesideName(const std::string& name) {
+  return name.find_first_of("/\\:") == std::string::npos &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 std::string UninstallKeyFromTitle(const std::string& title) {
   std::string key = title;
   std::replace(key.begin(), key.end(), '\\', ' ');

@@ -45,6 +45,10 @@ constexpr const char* kUninstallerName = "unsetup.exe";
 constexpr const char* kRegisterUninstallerKey = "RegisterUninstaller";
 constexpr const char* kUninstallKeyKey = "UninstallKey";
 
+// A file the script names beside setup (InformationTxt, SoftwareLicenseTxt, WelcomeImage,
+// GroundImage) is given by a plain ASCII name: no folder, no blank.
+bool IsPlainBesideName(const std::string& name);
+
 // The sub-key a script without UninstallKey gets: its title without backslashes.
 std::string UninstallKeyFromTitle(const std::string& title);
 
