@@ -238,3 +238,17 @@ def test_a_windows_1250_script_without_the_switch_is_copied_byte_for_byte(tmp_pa
     code, _, err = build(project, tmp_path / "out")
     assert code == 0, err
     assert (tmp_path / "out" / "SETUP.ISS").read_bytes() == (project / "setup.iss").read_bytes()
+
+
+def test_pak_check_warns_of_a_utf8_script(tmp_path):
+    project = sample_project(tmp_path / "project")
+    code, _, err = build(project, tmp_path / "out")
+    assert code == 0, err
+    set_script = tmp_path / "out" / "SETUP.ISS"
+    code, out, err = run("pak", "check", set_script, tmp_path / "out" / "SETUP.PAK")
+    assert (code, err) == (0, "") and out.startswith("ok: ")
+    set_script.write_bytes(set_script.read_bytes().decode("cp1250").encode("utf-8"))
+    code, out, err = run("pak", "check", set_script, tmp_path / "out" / "SETUP.PAK")
+    assert code == 0 and out.startswith("ok: ")
+    assert err == f"{set_script}: warning: the script is UTF-8 text, but setup reads it as Windows-1250 " \
+                  "and would show its other letters garbled (parvane build converts a project's script)\n"
