@@ -1,13 +1,18 @@
 """`parvane new` makes a project that builds, installs and uninstalls as it is: new, then build
 with the native tool, then its installer under wine64 through every page of the wizard, then
-the uninstaller as the list of installed programs registers it (its quiet command): drive C
-and the registry are as they were before. A folder that is not empty is refused."""
+the uninstaller as the list of installed programs registers it: drive C and the registry are
+as they were before. The registration is the build's (its quiet command is run) or written by
+hand as docs/uninstall.md shows it (wine's list of installed programs runs it, with the
+uninstaller's window). A folder that is not empty is refused."""
 import subprocess
+
+import pytest
 
 import wdrive
 import wizardhost as wh
-from test_tool_check import build, run
+from test_tool_check import build, edit, run
 from test_uninstall_registration import drive_c, start_command
+from test_unsetup import REMOVE, TEXTS
 
 TITLE = "Můj produkt 1.0"
 ENTRY = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + TITLE
@@ -39,11 +44,37 @@ def registry_value(key, name):
     return None
 
 
-def test_a_new_project_builds_installs_and_uninstalls_leaving_nothing(workdir):
+# The registration as docs/uninstall.md writes it by hand: the command quoted twice.
+BY_HAND = """Regs=2
+Reg1Key=HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<AppTitle>
+Reg1ValueName=DisplayName
+Reg1ValueData=<AppTitle>
+Reg1ValueDataType=1
+Reg2Key=HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<AppTitle>
+Reg2ValueName=UninstallString
+Reg2ValueData=""<InstallDir>\\unsetup.exe" "<DelListFile>""
+Reg2ValueDataType=1
+""".replace("\n", "\r\n")
+
+
+def register_by_hand(project):
+    """The project with the registration written into the script and unsetup.exe in its manifest."""
+    edit(project, "RegisterUninstaller=1", "RegisterUninstaller=0")
+    edit(project, "LangInit=1", "LangInit=2")  # the uninstaller's window in Czech, as TEXTS
+    edit(project, "Regs=0\r\n\r\n[UserScript Register]", BY_HAND + "\r\n[UserScript Register]")
+    unsetup = wdrive.build_dir() / "win64" / "unsetup.exe"
+    edit(project, "(parvane build adds unsetup.exe)\n", f"(parvane build adds unsetup.exe)\nfile {unsetup}\n",
+         name="setup.manifest")
+
+
+@pytest.mark.parametrize("registration", ["by the build", "by hand"])
+def test_a_new_project_builds_installs_and_uninstalls_leaving_nothing(workdir, registration):
     project, out = workdir / "project", workdir / "out"
     code, said, err = run("new", project, "--title", TITLE)
     assert code == 0, err
     assert "Next:" in said and f"parvane check {project}" in said
+    if registration == "by hand":
+        register_by_hand(project)
     code, said, err = run("check", project)
     assert (code, err) == (0, ""), err
     code, _, err = build(project, out)
@@ -65,10 +96,15 @@ def test_a_new_project_builds_installs_and_uninstalls_leaving_nothing(workdir):
     assert wdrive.wait_exit(installer, timeout=120) == 0
     assert drive_c() != files_before
 
-    quiet = registry_value(ENTRY, "QuietUninstallString")
-    assert quiet and quiet.endswith('DelList.lst"'), quiet
-    program = quiet.split('"')[1]
-    uninstaller = start_command(quiet, program)
+    if registration == "by the build":
+        quiet = registry_value(ENTRY, "QuietUninstallString")
+        assert quiet and quiet.endswith('DelList.lst"'), quiet
+        uninstaller = start_command(quiet, quiet.split('"')[1])
+    else:
+        # As the list of installed programs runs it: wine's uninstaller starts the command.
+        uninstaller = start_command(f'uninstaller.exe --remove "{TITLE}"', "C:\\windows\\system32\\uninstaller.exe")
+        wdrive.wait_window(title=TEXTS[1], timeout=120).click(id=REMOVE)
+        wdrive.wait_window(title=TEXTS[29], timeout=120).click(id=REMOVE)
     assert wdrive.wait_exit(uninstaller, timeout=120) == 0
     assert wdrive.poll(lambda: drive_c() == files_before, timeout=60), \
         (sorted(drive_c() - files_before), sorted(files_before - drive_c()))
