@@ -10,6 +10,8 @@
 # program and the uninstaller just built lying at program/Svatky.exe and
 # program/unsetup.exe, where the manifest names them.
 #
+# The set's script is the build's SETUP.ISS (the uninstaller's registration added to it).
+#
 # The stage is a complete project for `parvane build` (the script, the texts and the pictures
 # beside it too), which makes the sample's single-file installer from it with this build's
 # setup.exe, extractor.exe and language table: build/sample-installer/Install.exe for the
@@ -34,7 +36,7 @@ file(GLOB_RECURSE files CONFIGURE_DEPENDS ${src}/files/*)
 
 # Texts and pictures that lie beside setup.exe.
 set(copied)
-foreach(item setup.iss licence.txt readme.txt pictures/uvod.jpg pictures/pozadi.jpg)
+foreach(item licence.txt readme.txt pictures/uvod.jpg pictures/pozadi.jpg)
   get_filename_component(name ${item} NAME)
   add_custom_command(
     OUTPUT ${set_dir}/${name}
@@ -75,14 +77,24 @@ add_custom_command(
   OUTPUT ${installer_dir}/Install.exe
   COMMAND ${tool} build ${stage} ${installer_dir} --language ${PARVANE_LANGUAGE_DIR}
           --machine ${PARVANE_LANGUAGE_MACHINE} --setup $<TARGET_FILE:setup>
-          --stub $<TARGET_FILE:extractor> --title "Kalendář svátků 1.0" --dialog
+          --stub $<TARGET_FILE:extractor> --unsetup $<TARGET_FILE:unsetup> --title "Kalendář svátků 1.0" --dialog
           --description "Instalace kalendáře svátků Svatky 1.0" --start-caption "&Instalovat"
           --about "Kalendář svátků: ukázkový produkt instalátoru Parvane."
-  DEPENDS ${set_dir}/setup.pak host_parvane ${tool} setup extractor ${PARVANE_LANGUAGE_DIR}/texts.txt
+  BYPRODUCTS ${installer_dir}/SETUP.ISS
+  DEPENDS ${set_dir}/setup.pak host_parvane ${tool} setup extractor unsetup ${PARVANE_LANGUAGE_DIR}/texts.txt
           ${PARVANE_LANGUAGE_DIR}/english.ico ${PARVANE_LANGUAGE_DIR}/czech.ico
   COMMENT "Sample installer: Install.exe"
   VERBATIM)
 
+# The set's script is the one the build made: in Windows-1250, with the uninstaller's
+# registration that RegisterUninstaller=1 asks for.
+add_custom_command(
+  OUTPUT ${set_dir}/setup.iss
+  COMMAND ${CMAKE_COMMAND} -E copy ${installer_dir}/SETUP.ISS ${set_dir}/setup.iss
+  DEPENDS ${installer_dir}/Install.exe
+  COMMENT "Sample set: setup.iss"
+  VERBATIM)
+
 add_custom_target(sample ALL
-  DEPENDS ${set_dir}/setup.pak ${set_dir}/setup.exe ${set_dir}/Language.dll ${copied}
+  DEPENDS ${set_dir}/setup.pak ${set_dir}/setup.exe ${set_dir}/Language.dll ${set_dir}/setup.iss ${copied}
           ${installer_dir}/Install.exe)

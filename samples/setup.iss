@@ -24,6 +24,8 @@ Color2B=32
 ViewTitle=1
 LangInit=2
 Restart=0
+RegisterUninstaller=1
+UninstallKey=Kalendáø svátkù
 
 [Dialogs]
 Welcome_Image=1
@@ -127,23 +129,18 @@ Reg2ValueData=<BDEInstallDir>\engine.cfg
 Reg2ValueDataType=1
 
 [UnInstall Register]
-Regs=4
+; The entry in the system's list of installed programs: parvane build adds DisplayName,
+; DisplayVersion, Publisher, DisplayIcon, InstallLocation, EstimatedSize, UninstallString,
+; QuietUninstallString, NoModify and NoRepair here (RegisterUninstaller=1 above). Values of
+; one's own go with them under the same key. Written by hand, the uninstall command keeps its
+; quotes only when the whole value is quoted once more (the outer pair is taken away when
+; the script is read):
+;   RegNValueData=""<InstallDir>\unsetup.exe" "<DelListFile>""
+Regs=1
 Reg1Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
-Reg1ValueName=DisplayName
-Reg1ValueData=<AppTitle>
+Reg1ValueName=Comments
+Reg1ValueData=Kalendáø svátkù se seznamem jmen
 Reg1ValueDataType=1
-Reg2Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
-Reg2ValueName=Publisher
-Reg2ValueData=Ukázková firma s.r.o.
-Reg2ValueDataType=1
-Reg3Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
-Reg3ValueName=DisplayVersion
-Reg3ValueData=1.0
-Reg3ValueDataType=1
-Reg4Key=HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Kalendáø svátkù
-Reg4ValueName=UninstallString
-Reg4ValueData="<InstallDir>\unsetup.exe" "<DelListFile>"
-Reg4ValueDataType=1
 
 [UserScript Register]
 Regs=1

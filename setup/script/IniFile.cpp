@@ -76,7 +76,9 @@ void TIniFile::Parse(const char* data, size_t size) {
   keyIndex_.clear();
   keyIndexed_.clear();
   size_t pos = 0;
+  int number = 0;
   while (pos < size) {
+    ++number;
     // One line: up to CR, LF or CR LF.
     size_t stop = pos;
     while (stop < size && data[stop] != '\r' && data[stop] != '\n') ++stop;
@@ -99,7 +101,7 @@ void TIniFile::Parse(const char* data, size_t size) {
         const char* nameBegin = begin + 1;
         const char* nameEnd = close - 1;
         TrimRange(nameBegin, nameEnd);
-        sections_.push_back(TSection{std::string(nameBegin, nameEnd), true, {}});
+        sections_.push_back(TSection{std::string(nameBegin, nameEnd), true, {}, number});
         keyIndex_.emplace_back();
         keyIndexed_.push_back(false);
         // Only the first section of a name is ever searched.
@@ -117,14 +119,14 @@ void TIniFile::Parse(const char* data, size_t size) {
     TSection& current = sections_.back();
 
     if (*begin == ';') {
-      current.lines.push_back(TLine{TLineKind::kComment, std::string(begin, end), std::string()});
+      current.lines.push_back(TLine{TLineKind::kComment, std::string(begin, end), std::string(), number});
       continue;
     }
     const char* eq = static_cast<const char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
     const char* nameBegin = begin;
     const char* nameEnd = eq ? eq : end;
     TrimRange(nameBegin, nameEnd);
-    TLine line{TLineKind::kNoValue, std::string(nameBegin, nameEnd), std::string()};
+    TLine line{TLineKind::kNoValue, std::string(nameBegin, nameEnd), std::string(), number};
     if (eq) {
       const char* valueBegin = eq + 1;
       const char* valueEnd = end;
@@ -192,15 +194,26 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
   return line && line->kind == TLineKind::kValue;
 }
 
+void TIniFile::Note(const std::string& section, const std::string& key, TIniKind kind,
+                    const std::string& defaultText) const {
+  if (trace_) trace_->push_back(TIniRead{section, key, kind, defaultText, "", ""});
+}
+
+void TIniFile::NoteListField(const std::string& section, const char* prefix, const char* countKey,
+                             const char* field, TIniKind kind) const {
+  if (trace_) trace_->push_back(TIniRead{section, field, kind, "", prefix, countKey});
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
+  Note(section, key, TIniKind::kText, defaultValue);
   const TLine* line = FindLine(section, key);
   if (!line || line->kind != TLineKind::kValue) return defaultValue;
   return ValueOf(line->raw);
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
-                              int32_t defaultValue) const {
+int32_t TIniFile::Integer(const std::string& section, const std::string& key,
+                          int32_t defaultValue) const {
   const TLine* line = FindLine(section, key);
   int32_t value = defaultValue;
   if (line && line->kind == TLineKind::kValue && ParseInteger(ValueOf(line->raw), value))
@@ -208,14 +221,22 @@ int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key
   return defaultValue;
 }
 
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                              int32_t defaultValue) const {
+  Note(section, key, TIniKind::kInteger, std::to_string(defaultValue));
+  return Integer(section, key, defaultValue);
+}
+
 uint8_t TIniFile::ReadByte(const std::string& section, const std::string& key,
                            uint8_t defaultValue) const {
-  return static_cast<uint8_t>(static_cast<uint32_t>(ReadInteger(section, key, defaultValue)) & 0xFF);
+  Note(section, key, TIniKind::kByte, std::to_string(defaultValue));
+  return static_cast<uint8_t>(static_cast<uint32_t>(Integer(section, key, defaultValue)) & 0xFF);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key,
                         bool defaultValue) const {
-  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+  Note(section, key, TIniKind::kBool, defaultValue ? "1" : "0");
+  return Integer(section, key, defaultValue ? 1 : 0) != 0;
 }
 
 std::vector<std::string> TIniFile::ReadSectionNames() const {

@@ -39,6 +39,19 @@
 
 constexpr size_t kIniValueMax = 1023;  // longest text value handed out
 
+// A lookup the script's loader made, recorded when a trace is set (TIniFile::SetTrace): the
+// authoring tool learns from it which sections and keys setup reads, of what kind, with
+// what default, so its check and the script's reference cannot fall behind the loader.
+enum class TIniKind : uint8_t { kText, kInteger, kByte, kBool };
+struct TIniRead {
+  std::string section;
+  std::string key;          // the key; for a field of a numbered list, the field's name
+  TIniKind kind;
+  std::string defaultText;  // the default as text (fields of a list: empty)
+  std::string itemPrefix;   // fields of a list: the item prefix (Reg, Run, Item); else empty
+  std::string countKey;     // fields of a list: the list's count key
+};
+
 enum class IniStatus {
   kOk,          // the file was read
   kMissing,     // no such file
@@ -60,11 +73,13 @@ class TIniFile {
     TLineKind kind;
     std::string name;  // the trimmed key name; for a comment the whole trimmed line
     std::string raw;   // kValue: the trimmed text after '=', quotes and length as written
+    int number = 0;    // the line's number in the text, from 1
   };
   struct TSection {
     std::string name;          // trimmed, as written
     bool headed;               // false for the lines before the first section line
     std::vector<TLine> lines;  // in file order, duplicates and comments included
+    int number = 0;            // the number of its section line (0: not headed)
   };
 
   TIniFile() = default;
@@ -98,6 +113,13 @@ class TIniFile {
   // The same, handed over without a copy; the reader is left empty.
   std::vector<TSection> TakeSections();
 
+  // Records every lookup of the Read functions (and the fields a list's loader knows, through
+  // NoteListField) into *trace, or nothing (nullptr, the default).
+  void SetTrace(std::vector<TIniRead>* trace) const { trace_ = trace; }
+  bool Tracing() const { return trace_ != nullptr; }
+  void NoteListField(const std::string& section, const char* prefix, const char* countKey,
+                     const char* field, TIniKind kind) const;
+
   // The integer rule above on one text; false (value unchanged) when it is malformed.
   static bool ParseInteger(const std::string& text, int32_t& value);
   // A section or key name as it is compared: trimmed of blanks, upper-cased. Two names
@@ -113,6 +135,11 @@ class TIniFile {
   // The key index of a headed section, made on its first use.
   const std::unordered_map<std::string, size_t>& KeyIndex(const TSection& s) const;
 
+  void Note(const std::string& section, const std::string& key, TIniKind kind,
+            const std::string& defaultText) const;
+  int32_t Integer(const std::string& section, const std::string& key, int32_t defaultValue) const;
+
+  mutable std::vector<TIniRead>* trace_ = nullptr;
   std::vector<TSection> sections_;
   std::unordered_map<std::string, size_t> sectionIndex_;  // lookup name -> first headed section
   // Per section: lookup name -> its first key line, made when a lookup first needs it. So

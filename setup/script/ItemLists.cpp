@@ -12,11 +12,12 @@
 
 namespace {
 
-// One field of a record: its name in the item keys (upper case) and how a value read from
-// the script sets it.
+// One field of a record: its name in the item keys, the kind of its value and how a value
+// read from the script sets it.
 template <typename Record>
 struct TField {
   const char* name;
+  TIniKind kind;
   void (*set)(Record& item, const std::string& value);
 };
 
@@ -48,10 +49,14 @@ struct TItemKey {
 template <typename List, typename Record, size_t FieldCount>
 bool LoadItems(List& list, const TIniFile& ini, const std::string& section, const char* countKey,
                const char* prefix, const TField<Record> (&fields)[FieldCount], const Record& blank) {
+  if (ini.Tracing())
+    for (const TField<Record>& f : fields) ini.NoteListField(section, prefix, countKey, f.name, f.kind);
   int32_t count = ini.ReadInteger(section, countKey, 0);
   if (count <= 0) return false;
 
   const std::string upperPrefix = UpperCase1250(prefix);
+  std::string upperFields[FieldCount];
+  for (size_t f = 0; f < FieldCount; ++f) upperFields[f] = UpperCase1250(fields[f].name);
   std::vector<TItemKey> keys;
   int64_t highest = 0;
   for (const std::string& name : ini.ReadSectionKeys(section)) {
@@ -67,7 +72,7 @@ bool LoadItems(List& list, const TIniFile& ini, const std::string& section, cons
     if (key.n > INT32_MAX) continue;
     const std::string field = upper.substr(i);
     for (size_t f = 0; f < FieldCount; ++f)
-      if (field == fields[f].name) key.field = static_cast<int>(f);
+      if (field == upperFields[f]) key.field = static_cast<int>(f);
     if (key.field < 0) continue;
     highest = std::max(highest, key.n);
     key.name = name;
@@ -88,45 +93,45 @@ bool LoadItems(List& list, const TIniFile& ini, const std::string& section, cons
 
 // The fields of each record, in the order of the record (TRegItem: the script's order).
 const TField<TRegItem> kRegFields[] = {
-    {"KEY", [](TRegItem& r, const std::string& v) { r.Key = v; }},
-    {"VALUENAME", [](TRegItem& r, const std::string& v) { r.ValueName = v; }},
-    {"VALUEDATATYPE", [](TRegItem& r, const std::string& v) { SetByte(r.ValueDataType, v); }},
-    {"VALUEDATA", [](TRegItem& r, const std::string& v) { r.ValueData = v; }},
+    {"Key", TIniKind::kText, [](TRegItem& r, const std::string& v) { r.Key = v; }},
+    {"ValueName", TIniKind::kText, [](TRegItem& r, const std::string& v) { r.ValueName = v; }},
+    {"ValueDataType", TIniKind::kByte, [](TRegItem& r, const std::string& v) { SetByte(r.ValueDataType, v); }},
+    {"ValueData", TIniKind::kText, [](TRegItem& r, const std::string& v) { r.ValueData = v; }},
 };
 const TField<TRunItem> kRunFields[] = {
-    {"CMDLINE", [](TRunItem& r, const std::string& v) { r.CmdLine = v; }},
-    {"CMDSHOW", [](TRunItem& r, const std::string& v) { SetInteger(r.CmdShow, v); }},
-    {"WAIT", [](TRunItem& r, const std::string& v) { SetBool(r.Wait, v); }},
-    {"TEMP", [](TRunItem& r, const std::string& v) { r.Temp = v; }},
+    {"CmdLine", TIniKind::kText, [](TRunItem& r, const std::string& v) { r.CmdLine = v; }},
+    {"CmdShow", TIniKind::kInteger, [](TRunItem& r, const std::string& v) { SetInteger(r.CmdShow, v); }},
+    {"Wait", TIniKind::kBool, [](TRunItem& r, const std::string& v) { SetBool(r.Wait, v); }},
+    {"Temp", TIniKind::kText, [](TRunItem& r, const std::string& v) { r.Temp = v; }},
 };
 const TField<TGroupItem> kGroupFields[] = {
-    {"NAME", [](TGroupItem& r, const std::string& v) { r.Name = v; }},
-    {"PATH", [](TGroupItem& r, const std::string& v) { r.Path = v; }},
-    {"TEMP", [](TGroupItem& r, const std::string& v) { r.Temp = v; }},
+    {"Name", TIniKind::kText, [](TGroupItem& r, const std::string& v) { r.Name = v; }},
+    {"Path", TIniKind::kText, [](TGroupItem& r, const std::string& v) { r.Path = v; }},
+    {"Temp", TIniKind::kText, [](TGroupItem& r, const std::string& v) { r.Temp = v; }},
 };
 const TField<TShortCutItem> kShortCutFields[] = {
-    {"NAME", [](TShortCutItem& r, const std::string& v) { r.Name = v; }},
-    {"PATH", [](TShortCutItem& r, const std::string& v) { r.Path = v; }},
-    {"ARGUMENTS", [](TShortCutItem& r, const std::string& v) { r.Arguments = v; }},
-    {"FILENAME", [](TShortCutItem& r, const std::string& v) { r.FileName = v; }},
-    {"TEMP", [](TShortCutItem& r, const std::string& v) { r.Temp = v; }},
+    {"Name", TIniKind::kText, [](TShortCutItem& r, const std::string& v) { r.Name = v; }},
+    {"Path", TIniKind::kText, [](TShortCutItem& r, const std::string& v) { r.Path = v; }},
+    {"Arguments", TIniKind::kText, [](TShortCutItem& r, const std::string& v) { r.Arguments = v; }},
+    {"FileName", TIniKind::kText, [](TShortCutItem& r, const std::string& v) { r.FileName = v; }},
+    {"Temp", TIniKind::kText, [](TShortCutItem& r, const std::string& v) { r.Temp = v; }},
 };
 const TField<TAssociateItem> kAssociateFields[] = {
-    {"EXT", [](TAssociateItem& r, const std::string& v) { r.Ext = v; }},
-    {"KEY", [](TAssociateItem& r, const std::string& v) { r.Key = v; }},
-    {"DESC", [](TAssociateItem& r, const std::string& v) { r.Desc = v; }},
-    {"ICON", [](TAssociateItem& r, const std::string& v) { r.Icon = v; }},
-    {"PRG", [](TAssociateItem& r, const std::string& v) { r.Prg = v; }},
-    {"TEMP", [](TAssociateItem& r, const std::string& v) { r.Temp = v; }},
+    {"Ext", TIniKind::kText, [](TAssociateItem& r, const std::string& v) { r.Ext = v; }},
+    {"Key", TIniKind::kText, [](TAssociateItem& r, const std::string& v) { r.Key = v; }},
+    {"Desc", TIniKind::kText, [](TAssociateItem& r, const std::string& v) { r.Desc = v; }},
+    {"Icon", TIniKind::kText, [](TAssociateItem& r, const std::string& v) { r.Icon = v; }},
+    {"Prg", TIniKind::kText, [](TAssociateItem& r, const std::string& v) { r.Prg = v; }},
+    {"Temp", TIniKind::kText, [](TAssociateItem& r, const std::string& v) { r.Temp = v; }},
 };
 const TField<TSectionItem> kSectionFields[] = {
-    {"NAME", [](TSectionItem& r, const std::string& v) { r.Name = v; }},
-    {"SZDIR", [](TSectionItem& r, const std::string& v) { r.szDir = v; }},
-    {"INFOLINE", [](TSectionItem& r, const std::string& v) { r.InfoLine = v; }},
-    {"FILESCOUNT", [](TSectionItem& r, const std::string& v) { SetInteger(r.FilesCount, v); }},
-    {"INSTMUST", [](TSectionItem& r, const std::string& v) { SetBool(r.InstMust, v); }},
-    {"INSTINIT", [](TSectionItem& r, const std::string& v) { SetBool(r.InstInit, v); }},
-    {"TYPE", [](TSectionItem& r, const std::string& v) { SetByte(r.Type, v); }},
+    {"Name", TIniKind::kText, [](TSectionItem& r, const std::string& v) { r.Name = v; }},
+    {"szDir", TIniKind::kText, [](TSectionItem& r, const std::string& v) { r.szDir = v; }},
+    {"InfoLine", TIniKind::kText, [](TSectionItem& r, const std::string& v) { r.InfoLine = v; }},
+    {"FilesCount", TIniKind::kInteger, [](TSectionItem& r, const std::string& v) { SetInteger(r.FilesCount, v); }},
+    {"InstMust", TIniKind::kBool, [](TSectionItem& r, const std::string& v) { SetBool(r.InstMust, v); }},
+    {"InstInit", TIniKind::kBool, [](TSectionItem& r, const std::string& v) { SetBool(r.InstInit, v); }},
+    {"Type", TIniKind::kByte, [](TSectionItem& r, const std::string& v) { SetByte(r.Type, v); }},
 };
 
 TRunItem BlankRunItem() {

@@ -139,12 +139,8 @@ bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {
   return true;
 }
 
-bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
-  Params.LoadFlags = kLoadMissingFile;
-  TIniFile ini;
-  if (!ScriptExists(ini, script)) return false;
+void TSetup::ReadScript(const TIniFile& ini) {
   ClearSetup();
-
   ReadMainSection(ini, "Parvane");
   ReadDialogs(ini, "Dialogs");
   Sections.Load(ini, "Sections");
@@ -156,8 +152,16 @@ bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
   ShortCuts.Load(ini, "ShortCuts");
   Associates.Load(ini, "Associate");
   Runs.Load(ini, "Last Running");
+}
+
+bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
+  Params.LoadFlags = kLoadMissingFile;
+  TIniFile ini;
+  if (!ScriptExists(ini, script)) return false;
+  ReadScript(ini);
 
   if (!IsExistingFile(package)) return false;  // LoadFlags stays 128
+
   TPackageHead head;
   ReadPackageHead(package, head);
   Params.PackageHead = head;

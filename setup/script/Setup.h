@@ -101,6 +101,9 @@ class TSetup {
   // script does not exist.
   bool ReadDialogs(const std::string& script, const std::string& section);
   bool ReadDialogs(const TIniFile& script, const std::string& section);
+  // Empties the lists and reads every section of a parsed script in the loader's order (the
+  // main section, the page switches, the nine lists); the first steps of LoadSetup.
+  void ReadScript(const TIniFile& script);
   // Loads the script and checks the package (see above). True exactly when LoadFlags ends
   // as 0. Input/output errors while the package's directory is read (TSetupError) reach
   // the caller; LoadFlags then stays 128 ("nothing checked").

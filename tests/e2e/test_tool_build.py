@@ -156,15 +156,15 @@ def _remove(path):
 # Each case spoils one input; the message must say what is wrong with which file.
 BAD_INPUTS = {
     "no project folder": (lambda p, w: shutil.rmtree(p), "the project folder does not exist"),
-    "no script": (lambda p, w: _remove(p / "setup.iss"), "setup.iss: the installation script is missing"),
-    "no manifest": (lambda p, w: _remove(p / "setup.manifest"), "setup.manifest: the package manifest is missing"),
-    "no language table": (lambda p, w: _remove(p / "language" / "texts.txt"), "texts.txt: the language table is missing"),
+    "no script": (lambda p, w: _remove(p / "setup.iss"), "setup.iss: error: the installation script is missing"),
+    "no manifest": (lambda p, w: _remove(p / "setup.manifest"), "setup.manifest: error: the package manifest is missing"),
+    "no language table": (lambda p, w: _remove(p / "language" / "texts.txt"), "texts.txt: error: the language table is missing; give the folder of texts.txt and its icons with --language DIR"),
     "manifest syntax": (lambda p, w: (p / "setup.manifest").write_bytes(b"version 2.0.0\nfrobnicate\n"), "setup.manifest:2"),
-    "manifest names a missing file": (lambda p, w: _remove(p / "files" / "readme.txt"), "readme.txt: cannot open the file"),
+    "manifest names a missing file": (lambda p, w: _remove(p / "files" / "readme.txt"), "setup.manifest:5: error: "),
     "script and package differ": (lambda p, w: (p / "setup.iss").write_bytes(installset.script(
-        [("A", "<InstallDir>"), ("B", "<InstallDir>")])), "do not belong together"),
+        [("A", "<InstallDir>"), ("B", "<InstallDir>")])), "Items=2, but"),
     "file beside setup missing": (lambda p, w: _remove(p / "licence.txt"),
-                                  "licence.txt: the script names it beside setup, but it is missing"),
+                                  "SoftwareLicenseTxt=licence.txt: the file is missing"),
     "file beside setup in a folder": (lambda p, w: (p / "setup.iss").write_bytes(
         (p / "setup.iss").read_bytes().replace(b"=licence.txt", b"=docs\\licence.txt")),
         "SoftwareLicenseTxt=docs/licence.txt: the files beside setup are given by plain ASCII names"),
@@ -184,7 +184,7 @@ def test_bad_input_is_refused_and_the_output_folder_stays(tool, workdir, case):
     r = tool.build(project, out)
     assert r.returncode == 1
     err = r.stderr.decode("utf-8", "replace").replace("\\", "/")
-    assert err.startswith("parvane build: ")
+    assert err.splitlines()[-1].startswith("parvane build: ")
     assert message in err
     assert contents(out) == {"SETUP.ISS": b"an earlier set"}
 

@@ -63,7 +63,7 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
     std::vector<std::string> args;
     std::vector<std::string> shows;  // texts the help must hold
   } cases[] = {
-      {{"--help"}, {"pak", "sfx", "build", "--version"}},
+      {{"--help"}, {"pak", "sfx", "build", "check", "--version"}},
       {{"-h"}, {"pak", "sfx"}},
       {{"pak", "--help"}, {"create", "list", "extract", "check"}},
       {{"sfx", "--help"}, {"create", "info"}},
@@ -73,7 +73,9 @@ TEST(ToolCli, HelpForTheToolEveryGroupAndEveryCommand) {
       {{"pak", "check", "--help"}, {"SCRIPT.iss", "PACKAGE.pak"}},
       {{"sfx", "create", "--help"}, {"--stub", "--zip", "--out", "--base", "--silent", "--flags"}},
       {{"sfx", "info", "--help"}, {"OUT.exe"}},
-      {{"build", "--help"}, {"PROJECT_DIR", "OUT_DIR", "--setup", "--stub", "--exe", "--machine"}},
+      {{"build", "--help"}, {"PROJECT_DIR", "OUT_DIR", "--setup", "--stub", "--unsetup", "--exe", "--machine"}},
+      {{"check", "--help"}, {"PROJECT_DIR", "--language"}},
+      {{"new", "--help"}, {"DIR", "--title"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -131,6 +133,8 @@ TEST(ToolCli, WrongUsageIsExitCodeTwoOnStderr) {
       {with({"--numbered"}), "--numbered needs --volumes"},
       {{"build", "project"}, "OUT_DIR"},
       {{"build", "project", "out", "--machine", "arm"}, "--machine"},
+      {{"check"}, "PROJECT_DIR"},
+      {{"new"}, "DIR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -151,7 +155,8 @@ TEST(ToolCli, FailuresAreExitCodeOne) {
       {{"sfx", "info", "/nonexistent/o.exe"}, "parvane sfx info: cannot open"},
       {{"sfx", "create", "--stub", "/nonexistent/s.exe", "--zip", "a.zip", "--out", "o.exe"},
        "parvane sfx create: cannot open"},
-      {{"build", "/nonexistent/project", "/nonexistent/out"}, "parvane build: /nonexistent/project: the project folder"},
+      {{"build", "/nonexistent/project", "/nonexistent/out"}, "/nonexistent/project: error: the project folder"},
+      {{"check", "/nonexistent/project"}, "/nonexistent/project: error: the project folder does not exist\nparvane check: 1 error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Join(c.args));

@@ -188,7 +188,8 @@ TEST_F(PakRoundTrip, FailedCreateLeavesNoPackageAndKeepsTheOldOne) {
   ReadFile(dir_ / "out.pak", before);
   const ToolStatus s = Create("section\nfile old.txt\nfile missing.txt\n");
   EXPECT_FALSE(s.ok);
-  EXPECT_NE(s.message.find("missing.txt"), std::string::npos) << s.message;
+  EXPECT_NE(s.message.find("missing.txt: cannot open the file (named on line 3 of the manifest)"), std::string::npos)
+      << s.message;
   Bytes after;
   ReadFile(dir_ / "out.pak", after);
   EXPECT_EQ(before, after);

@@ -8,6 +8,7 @@
 
 #include "tools/parvane/Commands.h"
 #include "tools/parvane/Installer.h"
+#include "tools/parvane/ProjectCheck.h"
 
 namespace parvane {
 namespace {
@@ -23,6 +24,12 @@ int Build(BuildArgs& a) {
   const std::string beside = ToolFolder();
   if (o.setup_exe.empty()) o.setup_exe = beside.empty() ? "setup.exe" : beside + "/setup.exe";
   if (o.stub.empty()) o.stub = beside.empty() ? "extractor.exe" : beside + "/extractor.exe";
+  if (o.unsetup_exe.empty()) o.unsetup_exe = beside.empty() ? "unsetup.exe" : beside + "/unsetup.exe";
+  // The project is checked first; setup's start-up check runs later on the package made.
+  if (!ReportCheck(CheckProject({o.project, o.language_dir, false}), "parvane build")) {
+    std::fprintf(stderr, "parvane build: nothing written\n");
+    return 1;
+  }
   const ToolStatus status = BuildInstaller(o);
   if (!status.ok) {
     std::fprintf(stderr, "parvane build: %s\n", status.message.c_str());
@@ -46,6 +53,10 @@ void AddBuildCommand(CLI::App& app, int* exit_code) {
       ->type_name("SETUP.exe");
   build->add_option("--stub", o.stub, "the extractor (default: extractor.exe beside the tool)")
       ->type_name("EXTRACTOR.exe");
+  build->add_option("--unsetup", o.unsetup_exe,
+                    "the uninstaller, packed when the script says RegisterUninstaller=1 (default: "
+                    "unsetup.exe beside the tool)")
+      ->type_name("UNSETUP.exe");
   build->add_option("--language", o.language_dir,
                     "the folder of texts.txt and the N.ico icons (default: PROJECT_DIR/language)")
       ->type_name("DIR");

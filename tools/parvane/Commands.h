@@ -23,6 +23,10 @@ void AddSfxCommands(CLI::App& app, int* exit_code);
 void AddLangCommands(CLI::App& app, int* exit_code);
 // build (a project folder into an installation set and an installer)
 void AddBuildCommand(CLI::App& app, int* exit_code);
+// check (a project folder, as build checks it first)
+void AddCheckCommand(CLI::App& app, int* exit_code);
+// new (a project folder that builds as it is)
+void AddNewCommand(CLI::App& app, int* exit_code);
 
 // Runs the tool on a command line; returns the process exit code.
 int RunTool(int argc, char** argv);

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "extractor/core/SfxHeader.h"
+#include "setup/script/IniFile.h"
 #include "setup/script/LoadReport.h"
 #include "setup/script/Setup.h"
 #include "tools/parvane/FileIo.h"
 #include "tools/parvane/LangLibrary.h"
 #include "tools/parvane/LangTable.h"
 #include "tools/parvane/PakWriter.h"
+#include "tools/parvane/ScriptText.h"
 #include "tools/parvane/SfxBuild.h"
 #include "tools/parvane/ZipStore.h"
 
@@ -121,10 +123,7 @@ ToolStatus CheckScriptAndPackage(const std::string& script, const std::string& p
   };
   for (const auto& f : files) {
     if (f.name.empty()) continue;
-    const bool plain = f.name.find_first_of("/\\:") == std::string::npos &&
-                       std::all_of(f.name.begin(), f.name.end(),
-                                   [](char c) { return c > 0x20 && c < 0x7F; });
-    if (!plain)
+    if (!IsPlainBesideName(f.name))
       return Error(script_source + ": " + f.key + "=" + Cp1250ToUtf8(f.name) +
                    ": the files beside setup are given by plain ASCII names");
     for (const char* set_file : kSetFiles)
@@ -165,6 +164,40 @@ class Staging {
 ToolStatus CopyFile(const std::string& from, const std::string& to, std::vector<uint8_t>* data) {
   ToolStatus st = Status(ReadWholeFile(from, data));
   return st.ok ? Status(WriteFileAtomic(to, *data)) : st;
+}
+
+// The script as setup gets it: in Windows-1250, and with RegisterUninstaller=1 the
+// uninstaller packed into the first uninstaller section (type 4) of the manifest, unless the
+// author packs a file of its name there already. *entry is then what the registration needs
+// but the package's size; *register_it says whether to add it.
+ToolStatus PrepareScript(const std::string& script_path, const std::string& unsetup_exe, Manifest* manifest,
+                         std::string* text, UninstallEntry* entry, bool* register_it) {
+  std::vector<uint8_t> bytes;
+  ToolStatus st = Status(ReadWholeFile(script_path, &bytes));
+  if (!st.ok) return st;
+  ScriptText decoded;
+  st = DecodeScript(std::string(bytes.begin(), bytes.end()), script_path, &decoded);
+  if (!st.ok) return st;
+  *text = decoded.cp1250;
+  TIniFile ini;
+  ini.Parse(*text);
+  *register_it = ini.ReadBool("Parvane", kRegisterUninstallerKey, false);
+  if (!*register_it) return ToolStatus::Ok();
+  size_t section = 0;
+  while (section < manifest->sections.size() && manifest->sections[section].type != kSectionUninstall) ++section;
+  if (section == manifest->sections.size())
+    return Error(script_path + ": " + kRegisterUninstallerKey +
+                 "=1 needs an uninstaller section (type=4) in setup.manifest to install unsetup.exe with");
+  std::vector<ManifestFile>& files = manifest->sections[section].files;
+  if (std::none_of(files.begin(), files.end(),
+                   [](const ManifestFile& f) { return SameNameIgnoringCase(f.stored_name, kUninstallerName); })) {
+    if (!IsFile(unsetup_exe)) return Error(unsetup_exe + ": the uninstaller (give it with --unsetup) is missing");
+    files.push_back({unsetup_exe, kUninstallerName, 0});
+  }
+  const std::string title = ini.ReadString("Parvane", "Title", "Application title not defined");
+  entry->key = ini.ReadString("Parvane", kUninstallKeyKey, UninstallKeyFromTitle(title));
+  entry->folder = ini.ReadString("Sections", "Item" + std::to_string(section + 1) + "szDir", "");
+  return ToolStatus::Ok();
 }
 
 }  // namespace
@@ -239,10 +272,20 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   setup_exe.data = std::move(runtime);
   st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
   if (!st.ok) return st;
-  st = CopyFile(script, staging.File(setup_iss.name), &setup_iss.data);
+  std::string script_text;
+  UninstallEntry uninstall;
+  bool register_uninstaller = false;
+  st = PrepareScript(script, o.unsetup_exe, &manifest, &script_text, &uninstall, &register_uninstaller);
   if (!st.ok) return st;
   PakStats stats;
   st = WritePackage(manifest, staging.File(setup_pak.name), &stats);
+  if (!st.ok) return st;
+  if (register_uninstaller) {
+    uninstall.size_bytes = stats.input_bytes;
+    script_text = AddUninstallRegistration(script_text, uninstall);
+  }
+  setup_iss.data.assign(script_text.begin(), script_text.end());
+  st = Status(WriteFileAtomic(staging.File(setup_iss.name), setup_iss.data));
   if (!st.ok) return st;
   st = Status(ReadWholeFile(staging.File(setup_pak.name), &setup_pak.data));
   if (!st.ok) return st;

@@ -27,6 +27,7 @@ struct InstallerOptions {
   std::string out_dir;          // made when missing
   std::string setup_exe;        // the installer runtime (setup.exe)
   std::string stub;             // the extractor (extractor.exe)
+  std::string unsetup_exe;      // the uninstaller, for a script with RegisterUninstaller=1
   std::string language_dir;     // empty: PROJECT/language
   std::string exe_name = "Install.exe";  // the installer's file name in out_dir
   std::string title;            // the extractor's title (UTF-8); empty: its default

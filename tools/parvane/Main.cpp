@@ -45,6 +45,8 @@ int RunTool(int argc, char** argv) {
   AddSfxCommands(app, &exit_code);
   AddLangCommands(app, &exit_code);
   AddBuildCommand(app, &exit_code);
+  AddCheckCommand(app, &exit_code);
+  AddNewCommand(app, &exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

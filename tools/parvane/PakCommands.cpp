@@ -15,6 +15,8 @@
 #include "tools/parvane/Manifest.h"
 #include "tools/parvane/PakExtract.h"
 #include "tools/parvane/PakWriter.h"
+#include "tools/parvane/ScriptText.h"
+#include "tools/parvane/SfxBuild.h"
 
 #ifndef _WIN32
 #include <iconv.h>
@@ -107,6 +109,13 @@ int PakCheck(const std::string& script, const std::string& package) {
   }
   std::printf("ok: %s and %s belong together (%d sections)\n", script.c_str(), package.c_str(),
               static_cast<int>(setup.Sections.Count()));
+  // setup reads the script as Windows-1250: UTF-8 text would show its letters garbled.
+  std::vector<uint8_t> bytes;
+  ScriptText text;
+  if (ReadWholeFile(script, &bytes).ok() &&
+      DecodeScript(std::string(bytes.begin(), bytes.end()), script, &text).ok && text.from_utf8)
+    std::fprintf(stderr, "%s: warning: the script is UTF-8 text, but setup reads it as Windows-1250 and would "
+                 "show its other letters garbled (parvane build converts a project's script)\n", script.c_str());
   return 0;
 }
 

@@ -135,7 +135,9 @@ ToolStatus WritePackage(const Manifest& manifest, const std::string& out_path, P
       if (record_at > INT32_MAX)
         return ToolStatus::Error(file.source + ": the package would grow past 2 GiB");
       std::FILE* in = OpenFile(file.source, "rb");
-      if (in == nullptr) return ToolStatus::Error(file.source + ": cannot open the file");
+      if (in == nullptr)
+        return ToolStatus::Error(file.source + ": cannot open the file" +
+                                 (file.line > 0 ? " (named on line " + std::to_string(file.line) + " of the manifest)" : ""));
       std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
 
       const uint8_t name_length = static_cast<uint8_t>(file.stored_name.size());

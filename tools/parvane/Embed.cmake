@@ -1,0 +1,26 @@
+# cmake -DOUT=FILE.cpp -DNAMES="name|..." -DFILES="path|..." -P Embed.cmake
+# Writes a C++ source that holds each file's bytes as `const EmbeddedFile kEmbedded<NAME>`
+# (tools/parvane/Embedded.h), so that the tool carries them (the product's language texts and
+# icons, for `parvane new`).
+set(body "// Made by tools/parvane/Embed.cmake from the files named below; do not edit.\n")
+string(APPEND body "#include \"tools/parvane/Embedded.h\"\n\nnamespace parvane {\n")
+string(REPLACE "|" ";" NAMES "${NAMES}")
+string(REPLACE "|" ";" FILES "${FILES}")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR bytes "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," array "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n  " array "${array}")
+  get_filename_component(base ${file} NAME)
+  string(APPEND body "\n// ${base}\nstatic const unsigned char k${name}Bytes[] = {\n  ${array}0};\n")
+  string(APPEND body "const EmbeddedFile kEmbedded${name} = {k${name}Bytes, ${bytes}};\n")
+endforeach()
+string(APPEND body "\n}  // namespace parvane\n")
+file(WRITE ${OUT}.new "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})
+file(REMOVE ${OUT}.new)
