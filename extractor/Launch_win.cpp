@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/Format_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/SystemLibrary_win.h"
@@ -379,7 +380,7 @@ int RunCommand() {
         ReportBox(kMsgCommandTooLong);
         return 1;
       }
-      std::snprintf(inf_parameters, sizeof inf_parameters, "%s,InstallHinfSection DefaultInstall 132 %s",
+      FormatText(inf_parameters, sizeof inf_parameters, "%s,InstallHinfSection DefaultInstall 132 %s",
                     g.family == 0 ? "setupx.dll" : "setupapi", path);
       parameters = inf_parameters;
       break;
@@ -402,7 +403,7 @@ int RunCommand() {
   if (error == ERROR_NO_ASSOCIATION && !g.remove_temp) {
     // No program opens this kind of file: the system's Open With dialog asks for one.
     char open_with[kMaxPath + 32];
-    std::snprintf(open_with, sizeof open_with, "shell32.dll,OpenAs_RunDLL %s", path);
+    FormatText(open_with, sizeof open_with, "shell32.dll,OpenAs_RunDLL %s", path);
     error = RundllPath(file) ? Execute(execute, file, open_with, &started) : ERROR_BUFFER_OVERFLOW;
   }
   if (shell) FreeLibrary(shell);
