@@ -22,6 +22,7 @@
 #include "tools/parvane/LangTable.h"
 #include "tools/parvane/PakWriter.h"
 #include "tools/parvane/SfxBuild.h"
+#include "tools/parvane/Sign.h"
 #include "tools/parvane/ZipStore.h"
 
 #ifdef _WIN32
@@ -167,6 +168,39 @@ ToolStatus CopyFile(const std::string& from, const std::string& to, std::vector<
   return st.ok ? Status(WriteFileAtomic(to, *data)) : st;
 }
 
+// Signs data (what: the program's name in messages) through the staging folder: written under
+// a name of its own, signed into another, and read back.
+ToolStatus SignStaged(const InstallerOptions& o, const Staging& staging, const std::string& what,
+                      std::vector<uint8_t>* data) {
+  const std::string in = staging.File(".unsigned-" + what), out = staging.File(".signed-" + what);
+  ToolStatus st = Status(WriteFileAtomic(in, *data));
+  if (!st.ok) return st;
+  st = SignProgram(o.sign_command, in, out, what);
+  return st.ok ? Status(ReadWholeFile(out, data)) : st;
+}
+
+// The package's uninstaller sections (type 4) hold the uninstaller: each Windows program in
+// them is signed, and the package takes the signed copy.
+ToolStatus SignUninstallers(const InstallerOptions& o, const Staging& staging, Manifest* manifest) {
+  constexpr uint8_t kUninstallSection = 4;
+  int n = 0;
+  for (ManifestSection& section : manifest->sections) {
+    if (section.type != kUninstallSection) continue;
+    for (ManifestFile& file : section.files) {
+      const std::string& name = file.stored_name;
+      if (name.size() < 5 || !SameNameIgnoringCase(name.substr(name.size() - 4), ".exe")) continue;
+      std::vector<uint8_t> data;
+      ToolStatus st = Status(ReadWholeFile(file.source, &data));
+      if (!st.ok) return st;
+      const std::string what = "uninstaller-" + std::to_string(++n) + ".exe";
+      st = SignStaged(o, staging, what, &data);
+      if (!st.ok) return ToolStatus::Error(st.message + " (" + file.source + ")");
+      file.source = staging.File(".signed-" + what);
+    }
+  }
+  return ToolStatus::Ok();
+}
+
 }  // namespace
 
 std::string ToolFolder() {
@@ -203,6 +237,11 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
     if (!IsFile(in.path)) return Error(in.path + ": " + in.what + " is missing");
   ToolStatus st = CheckExeName(o.exe_name);
   if (!st.ok) return st;
+  const bool sign = !o.sign_command.empty();
+  if (sign) {
+    st = CheckSignCommand(o.sign_command);
+    if (!st.ok) return st;
+  }
 
   // Every input is read before anything is written.
   Manifest manifest;
@@ -237,6 +276,12 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   ZipMember& language_dll = members[3];
 
   setup_exe.data = std::move(runtime);
+  if (sign) {
+    st = SignStaged(o, staging, setup_exe.name, &setup_exe.data);
+    if (!st.ok) return st;
+    st = SignUninstallers(o, staging, &manifest);
+    if (!st.ok) return st;
+  }
   st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
   if (!st.ok) return st;
   st = CopyFile(script, staging.File(setup_iss.name), &setup_iss.data);
@@ -284,6 +329,10 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   settings.command = kSetFiles[0];
   st = Status(BuildSfx(stub, zip, settings, &installer));
   if (!st.ok) return st;
+  if (sign) {
+    st = SignStaged(o, staging, o.exe_name, &installer);
+    if (!st.ok) return st;
+  }
   st = Status(WriteFileAtomic(staging.File(o.exe_name), installer));
   if (!st.ok) return st;
 
