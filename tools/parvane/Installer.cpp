@@ -315,8 +315,10 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   }
 
   // ---- the installer ----
+  // The package is compressed already: stored, it is unpacked at the speed of a copy.
+  setup_pak.stored = true;
   std::vector<uint8_t> zip, installer;
-  st = WriteStoredZip(members, &zip);
+  st = WriteZip(members, true, &zip);
   if (!st.ok) return st;
   SfxSettings settings;
   if (!o.title.empty()) settings.title = o.title;
