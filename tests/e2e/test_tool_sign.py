@@ -139,3 +139,28 @@ def test_a_failing_signing_command_stops_the_build_and_leaves_the_output(workdir
     err = r.stderr.decode("utf-8", "replace")
     assert err.startswith("parvane build: ") and message in err, err
     assert {p.name: p.read_bytes() for p in out.iterdir()} == {"SETUP.ISS": b"an earlier set"}
+
+
+def test_the_windows_tool_runs_the_command_through_cmd_with_quoted_paths(workdir):
+    """The Windows tool (under wine64) runs the template through cmd: a path with a space stays
+    one word, and a command that copies instead of signing gives the unsigned installer."""
+    project = make_project(workdir / "my project", workdir / "Target")
+    b = wdrive.build_dir() / "win64"
+    common = ["build", wdrive.unix_to_windows(project), None, "--machine", "x64",
+              "--setup", wdrive.unix_to_windows(b / "setup.exe"),
+              "--stub", wdrive.unix_to_windows(b / "extractor.exe")]
+    outs = {}
+    for name, extra in [("plain out", []), ("copied out", ["--sign-command", "copy /y {in} {out}"]),
+                        ("failed out", ["--sign-command", "cmd /c exit 3 {in} {out}"])]:
+        out = workdir / name
+        args = list(common)
+        args[2] = wdrive.unix_to_windows(out)
+        outs[name] = (out, wdrive.run(b / "parvane.exe", args + extra, timeout=300))
+    for name in ("plain out", "copied out"):
+        assert outs[name][1].returncode == 0, outs[name][1].stderr
+    plain, copied = outs["plain out"][0], outs["copied out"][0]
+    assert {p.name: p.read_bytes() for p in copied.iterdir()} == {p.name: p.read_bytes() for p in plain.iterdir()}
+    failed, r = outs["failed out"]
+    assert r.returncode == 1
+    assert b"signing SETUP.EXE ended with exit code 3" in r.stderr
+    assert not failed.exists() or list(failed.iterdir()) == []
