@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/Format_win.h"
 #include "extractor/MainDialog_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
@@ -91,10 +92,10 @@ void FileInfoText(uint64_t size, const FILETIME& time, char* out, size_t out_siz
   char date[64];
   char clock[64];
   if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, date, sizeof date))
-    std::snprintf(date, sizeof date, "%d.%d.%d", st.wDay, st.wMonth, st.wYear);
+    FormatText(date, sizeof date, "%d.%d.%d", st.wDay, st.wMonth, st.wYear);
   if (!GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, clock, sizeof clock))
-    std::snprintf(clock, sizeof clock, "%d:%02d:%02d", st.wHour, st.wMinute, st.wSecond);
-  std::snprintf(out, out_size, "%s, %s, %s", number, date, clock);
+    FormatText(clock, sizeof clock, "%d:%02d:%02d", st.wHour, st.wMinute, st.wSecond);
+  FormatText(out, out_size, "%s, %s, %s", number, date, clock);
 }
 
 OverwriteAnswer AskOverwrite(const ExistingFile& existing, const char* archive_name,

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "extractor/Dialogs_win.h"
+#include "extractor/Format_win.h"
 #include "extractor/FreeSpace_win.h"
 #include "extractor/MainDialog_win.h"
 #include "extractor/Output_win.h"
@@ -427,7 +428,7 @@ int Extract() {
     }
     if (status != NameStatus::kOk) {
       char shown[kMaxPath];
-      std::snprintf(shown, sizeof shown, "%.*s", static_cast<int>(e.name_length),
+      FormatText(shown, sizeof shown, "%.*s", static_cast<int>(e.name_length),
                     reinterpret_cast<const char*>(e.name));
       g.destination[prefix] = '\0';
       ReportFile(kMsgBadData, 0, NameTail(shown), kSkipNames);
@@ -445,7 +446,7 @@ int Extract() {
     } else {
       ShowFileName(name);
       char archive_name[kMaxPath * 2];
-      std::snprintf(archive_name, sizeof archive_name, "%s\\%s", g.own_path, name);
+      FormatText(archive_name, sizeof archive_name, "%s\\%s", g.own_path, name);
       if (CreateOutput(g.destination, e, time, archive_name)) {
         if (e.compressed == 0) {
           FinishOutput(true, e.attributes, nullptr);
@@ -558,7 +559,7 @@ int StartRoutine() {
   DWORD attributes = GetFileAttributesA(g.destination);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     char caption[320];
-    std::snprintf(caption, sizeof caption, "%s", g.main_dialog ? MessageText(kMsgQuestion) : g.title);
+    FormatText(caption, sizeof caption, "%s", g.main_dialog ? MessageText(kMsgQuestion) : g.title);
     int answer = MessageBoxA(g.main_dialog, MessageText(kMsgCreateDest), caption,
                              MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
     if (answer != IDYES || !CreateFolders(g.destination, true)) return BackOrEnd(0);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/Format_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/SystemLibrary_win.h"
@@ -26,7 +27,7 @@ constexpr DWORD kCarry = 1;
 // meaningful in a 32-bit process, where the buffers' addresses fit the registers.
 bool Fat32Space(const char* root, DiskSpace* space) {
   char path[kMaxPath];
-  std::snprintf(path, sizeof path, "%s", root);
+  FormatText(path, sizeof path, "%s", root);
   size_t n = std::strlen(path);
   if (path[0] == '\\' && path[1] == '\\' && n > 2 && path[n - 1] == '\\') path[n - 1] = '\0';
   Handle device(CreateFileA("\\\\.\\VWIN32", 0, 0, nullptr, 0, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
@@ -108,7 +109,7 @@ SpaceVerdict CheckFreeSpace() {
   FormatThousands(need.required, separator, required);
   FormatThousands(space.free, separator, free);
   char text[1024];
-  std::snprintf(text, sizeof text, MessageText(kMsgFreeSpaceAsk), required, free,
+  FormatText(text, sizeof text, MessageText(kMsgFreeSpaceAsk), required, free,
                 g.main_dialog ? "" : MessageText(kMsgNoteSafe));
   int answer = MessageBoxA(g.main_dialog, text, g.main_dialog ? MessageText(kMsgQuestion) : g.title,
                            MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);

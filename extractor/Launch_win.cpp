@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/Format_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/SystemLibrary_win.h"
@@ -320,8 +321,6 @@ int WaitForCommand(Handle* started) {
 
 // ---- starting the command ----
 
-using ShellExecuteExFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
-
 // The system's rundll program: System32\rundll32.exe, or rundll.exe on Windows 95/98/Me.
 bool RundllPath(char out[kMaxPath]) {
   UINT n = GetWindowsDirectoryA(out, kMaxPath);
@@ -329,14 +328,14 @@ bool RundllPath(char out[kMaxPath]) {
   return AppendName(out, g.family == 0 ? "rundll.exe" : "System32\\rundll32.exe");
 }
 
-// Starts a file through the shell; the process handle (when the shell gives one) goes into
-// *process. Returns the system error, 0 on success.
-DWORD Execute(ShellExecuteExFunction execute, const char* file, const char* parameters,
-              Handle* process) {
+// One shell call with the verb (null: the default one). Returns the system error, 0 on success.
+DWORD ExecuteWith(ShellExecuteExFunction execute, const char* verb, const char* file,
+                  const char* parameters, Handle* process) {
   SHELLEXECUTEINFOA info;
   std::memset(&info, 0, sizeof info);
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = verb;
   info.lpFile = file;
   info.lpParameters = parameters && parameters[0] ? parameters : nullptr;
   info.nShow = SW_SHOWDEFAULT;
@@ -361,6 +360,15 @@ HMODULE LoadShell(ShellExecuteExFunction* execute) {
 
 }  // namespace
 
+DWORD Execute(ShellExecuteExFunction execute, const char* file, const char* parameters,
+              Handle* process) {
+  const DWORD error = ExecuteWith(execute, nullptr, file, parameters, process);
+  if (error != kErrorElevationRequired) return error;
+  // The program asks for more rights than this process has, and the default verb did not
+  // ask the user for them: the verb that does.
+  return ExecuteWith(execute, "runas", file, parameters, process);
+}
+
 int RunCommand() {
   char program[kMaxPath];
   const char* parameters = SplitCommand(g.header.Command(), program);
@@ -379,7 +387,7 @@ int RunCommand() {
         ReportBox(kMsgCommandTooLong);
         return 1;
       }
-      std::snprintf(inf_parameters, sizeof inf_parameters, "%s,InstallHinfSection DefaultInstall 132 %s",
+      FormatText(inf_parameters, sizeof inf_parameters, "%s,InstallHinfSection DefaultInstall 132 %s",
                     g.family == 0 ? "setupx.dll" : "setupapi", path);
       parameters = inf_parameters;
       break;
@@ -402,7 +410,7 @@ int RunCommand() {
   if (error == ERROR_NO_ASSOCIATION && !g.remove_temp) {
     // No program opens this kind of file: the system's Open With dialog asks for one.
     char open_with[kMaxPath + 32];
-    std::snprintf(open_with, sizeof open_with, "shell32.dll,OpenAs_RunDLL %s", path);
+    FormatText(open_with, sizeof open_with, "shell32.dll,OpenAs_RunDLL %s", path);
     error = RundllPath(file) ? Execute(execute, file, open_with, &started) : ERROR_BUFFER_OVERFLOW;
   }
   if (shell) FreeLibrary(shell);

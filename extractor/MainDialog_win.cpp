@@ -19,6 +19,7 @@
 
 #include "extractor/Dialogs_win.h"
 #include "extractor/Extract_win.h"
+#include "extractor/Format_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
 #include "extractor/SystemLibrary_win.h"
@@ -122,7 +123,7 @@ void BarDraw(HWND bar, HDC dc) {
     FillRect(target, &white, ui.b.white);
 
     char text[16];
-    std::snprintf(text, sizeof text, "%d %%", percent);
+    FormatText(text, sizeof text, "%d %%", percent);
     HGDIOBJ old_font = SelectObject(target, reinterpret_cast<HFONT>(SendMessageA(bar, WM_GETFONT, 0, 0)));
     SetBkMode(target, TRANSPARENT);
     RECT inner = {kBarFrame, kBarFrame, w - kBarFrame, h - kBarFrame};

@@ -64,12 +64,16 @@ using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PI
 // FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr) through the folder's handle,
 // for a name the system takes literally. An invalid handle on any failure: the caller then
 // asks by the full path, which gives the system's own answer.
+// Looked up once at start-up: a function-local static would need the C++ library's guard for
+// its first use, which brings its exception machinery into a program that has none.
+const NtCreateFileFn create_in_folder = [] {
+  NtCreateFileFn f = nullptr;
+  EntryPoint(GetModuleHandleA("ntdll.dll"), "NtCreateFile", &f);
+  return f;
+}();
+
 HANDLE CreateInKnownFolder(const char* name) {
-  static const NtCreateFileFn create = [] {
-    NtCreateFileFn f = nullptr;
-    EntryPoint(GetModuleHandleA("ntdll.dll"), "NtCreateFile", &f);
-    return f;
-  }();
+  const NtCreateFileFn create = create_in_folder;
   if (!create || !known_folder_handle.Valid() || !IsLiteralName(name)) return INVALID_HANDLE_VALUE;
   WCHAR wide[kMaxPath];
   const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kMaxPath) - 1;
@@ -105,14 +109,14 @@ struct BasicInfo {
 constexpr int kFileBasicInfo = 0;
 using SetInfoByHandle = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 
-SetInfoByHandle SetInfoFunction() {
-  static const SetInfoByHandle function = [] {
-    SetInfoByHandle f = nullptr;
-    EntryPoint(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle", &f);
-    return f;
-  }();
-  return function;
-}
+// Looked up once at start-up, as create_in_folder.
+const SetInfoByHandle set_info_by_handle = [] {
+  SetInfoByHandle f = nullptr;
+  EntryPoint(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle", &f);
+  return f;
+}();
+
+SetInfoByHandle SetInfoFunction() { return set_info_by_handle; }
 
 LARGE_INTEGER Large(const FILETIME* time) {
   LARGE_INTEGER v;

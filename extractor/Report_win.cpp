@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extractor/Format_win.h"
 #include "extractor/MainDialog_win.h"
 #include "extractor/State_win.h"
 #include "extractor/core/Messages.h"
@@ -99,7 +100,7 @@ void MessageWithSystemText(int message, DWORD system_error, char* out, size_t si
     std::memcpy(out + n, sys, add);
     out[n + add] = '\0';
   } else {
-    std::snprintf(out + n, limit - n + 1, "%lu", static_cast<unsigned long>(system_error));
+    FormatText(out + n, limit - n + 1, "%lu", static_cast<unsigned long>(system_error));
   }
 }
 

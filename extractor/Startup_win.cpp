@@ -13,6 +13,7 @@
 #include "extractor/Crash_win.h"
 #include "extractor/Dialogs_win.h"
 #include "extractor/Extract_win.h"
+#include "extractor/Format_win.h"
 #include "extractor/Launch_win.h"
 #include "extractor/Relaunch_win.h"
 #include "extractor/Report_win.h"
@@ -144,7 +145,7 @@ int LocateHeader() {
     ReportBox(msg);
     return 1;
   }
-  std::snprintf(g.title, sizeof g.title, "%s", g.header.String(kStrTitle));
+  FormatText(g.title, sizeof g.title, "%s", g.header.String(kStrTitle));
   if ((g.header.flags & kFlagVolumes) && g.mode != Mode::kVolume) {
     g.mode = Mode::kRelaunch;
     return 0;
@@ -160,10 +161,10 @@ void ShowSummary(int exit_code) {
     if (!GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, separator, sizeof separator))
       separator[0] = '\0';
     FormatThousands(g.bytes_extracted, separator, total);
-    std::snprintf(text, sizeof text, MessageText(kMsgSummary), static_cast<int>(g.files_extracted),
+    FormatText(text, sizeof text, MessageText(kMsgSummary), static_cast<int>(g.files_extracted),
                   total);
   } else {
-    std::snprintf(text, sizeof text, "%s", MessageText(kMsgSummaryFail));
+    FormatText(text, sizeof text, "%s", MessageText(kMsgSummaryFail));
   }
   MessageBoxA(nullptr, text, g.title, MB_OK | MB_SETFOREGROUND | MB_ICONINFORMATION);
 }

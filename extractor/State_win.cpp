@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "extractor/Format_win.h"
 #include "extractor/core/Messages.h"
 
 namespace sfx {
@@ -78,8 +79,8 @@ void ReleaseArchive() {
 }
 
 void DialogCaption(const char* text, char* out, size_t size) {
-  if (g.main_dialog) std::snprintf(out, size, "%s", text);
-  else std::snprintf(out, size, "%s - %s", g.title, text);
+  if (g.main_dialog) FormatText(out, size, "%s", text);
+  else FormatText(out, size, "%s - %s", g.title, text);
 }
 
 }  // namespace sfx

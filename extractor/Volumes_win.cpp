@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "extractor/Format_win.h"
 #include "extractor/MainDialog_win.h"
 #include "extractor/Report_win.h"
 #include "extractor/State_win.h"
@@ -22,7 +23,7 @@ namespace {
 // every question of the worker is.
 bool AskForDisk(unsigned number) {
   char text[256];
-  std::snprintf(text, sizeof text, MessageText(kMsgInsertDisk), static_cast<int>(number));
+  FormatText(text, sizeof text, MessageText(kMsgInsertDisk), static_cast<int>(number));
   int answer = IDCANCEL;
   RunOnDialogThread([&] {
     answer = MessageBoxA(g.main_dialog, text, g.title, MB_OKCANCEL | MB_SETFOREGROUND | MB_ICONQUESTION);

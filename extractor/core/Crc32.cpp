@@ -24,6 +24,7 @@
 
 #include <cstring>
 
+#include "extractor/core/CpuFeatures.h"
 #include "extractor/core/LittleEndian.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -118,13 +119,7 @@ constexpr FoldConstants kFold512 = Fold(512);
 constexpr FoldConstants kFold1024 = Fold(1024);
 constexpr FoldConstants kFold2048 = Fold(2048);
 
-bool HasClmul() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-  }();
-  return has;
-}
+bool HasClmul() { return Cpu().pclmul; }
 
 __attribute__((target("pclmul,sse2"))) inline __m128i FoldBy(__m128i x, __m128i k) {
   return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
@@ -183,13 +178,7 @@ __attribute__((target("pclmul,sse2"), force_align_arg_pointer)) uint32_t ClmulUp
 // accumulators of two 16-byte lanes each take every eighth block, so a round folds 128
 // bytes. size >= 256; the lanes end up folded into one 128-bit register in message
 // order, and the rest of the run goes on as in ClmulUpdate.
-bool HasWideClmul() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2") && HasClmul();
-  }();
-  return has;
-}
+bool HasWideClmul() { return Cpu().vpclmulqdq && Cpu().avx2 && HasClmul(); }
 
 #define PARVANE_CRC_WIDE __attribute__((target("vpclmulqdq,avx2,pclmul,sse2")))
 
@@ -235,13 +224,7 @@ PARVANE_CRC_WIDE __attribute__((force_align_arg_pointer)) uint32_t WideClmulUpda
 // Four lanes a register in 512-bit registers (AVX-512 with VPCLMULQDQ, and the system
 // saving them): four accumulators take every sixteenth block, 256 bytes a round.
 // size >= 512.
-bool HasWidestClmul() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && HasWideClmul();
-  }();
-  return has;
-}
+bool HasWidestClmul() { return Cpu().avx512f && HasWideClmul(); }
 
 #define PARVANE_CRC_WIDEST __attribute__((target("avx512f,vpclmulqdq,avx2,pclmul,sse2")))
 

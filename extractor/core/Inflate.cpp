@@ -42,6 +42,7 @@
 #include <cstring>
 #include <new>
 
+#include "extractor/core/CpuFeatures.h"
 #include "extractor/core/InflateTables.h"
 #include "extractor/core/LittleEndian.h"
 
@@ -506,13 +507,7 @@ PARVANE_INFLATE_BMI2_ATTR int FastLoopBmi2(InflateState& st, const uint32_t* lit
   return st.FastLoop<false>(lit_table, dist_table);
 }
 
-bool HasBmi2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-  }();
-  return has;
-}
+bool HasBmi2() { return Cpu().bmi && Cpu().bmi2; }
 #endif
 
 std::atomic<bool> use_portable_loop{false};

@@ -1,7 +1,6 @@
 // Volume names and the relaunch batch: see Volumes.h.
 #include "extractor/core/Volumes.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace sfx {
@@ -39,8 +38,16 @@ bool NumberedVolumePath(const char* path, unsigned number, char out[kMaxPath]) {
     }
   size_t rest = stem_end;
   while (rest > 1 && IsDigit(path[rest - 1])) --rest;
+  // The number in decimal, at least two digits ("%02u").
+  char reversed[16];
+  int d = 0;
+  do {
+    reversed[d++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  if (d < 2) reversed[d++] = '0';
   char digits[16];
-  int d = std::snprintf(digits, sizeof digits, "%02u", number);
+  for (int i = 0; i < d; ++i) digits[i] = reversed[d - 1 - i];
   size_t extension = length - stem_end;
   if (d <= 0 || rest + static_cast<size_t>(d) + extension >= kMaxPath) return false;
   std::memcpy(out, path, rest);

@@ -33,16 +33,6 @@ SetInfoFn SetFileInformation() {
   return setInfo;
 }
 
-// A name in the ANSI code page as UTF-16, the way the system's own A functions read it;
-// empty when it does not convert.
-std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
-}
-
 // The native calls that take a name relative to a folder handle; present on every Windows NT.
 using NtCreateFileFn = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                     PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
@@ -60,24 +50,33 @@ struct TRenameInfo {
   WCHAR FileName[1];
 };
 
-std::vector<unsigned char> RenameInfo(HANDLE root, const std::wstring& name) {
-  std::vector<unsigned char> buffer(offsetof(TRenameInfo, FileName) + (name.size() + 1) * sizeof(WCHAR), 0);
+// name: a text from WideText, its NUL included.
+std::vector<unsigned char> RenameInfo(HANDLE root, const std::vector<wchar_t>& name) {
+  std::vector<unsigned char> buffer(offsetof(TRenameInfo, FileName) + name.size() * sizeof(WCHAR), 0);
   TRenameInfo* info = reinterpret_cast<TRenameInfo*>(buffer.data());
   info->ReplaceIfExists = FALSE;
   info->RootDirectory = root;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
-  std::memcpy(info->FileName, name.data(), name.size() * sizeof(WCHAR));
+  info->FileNameLength = static_cast<DWORD>((name.size() - 1) * sizeof(WCHAR));
+  std::memcpy(info->FileName, name.data(), (name.size() - 1) * sizeof(WCHAR));
   return buffer;
 }
 
 }  // namespace
+
+std::vector<wchar_t> WideText(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return {};
+  std::vector<wchar_t> wide(static_cast<size_t>(length) + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
 
 bool CanRenameOpenFiles() { return SetFileInformation() != nullptr; }
 
 bool RenameOpenFile(HANDLE file, const std::string& target) {
   const SetInfoFn setInfo = SetFileInformation();
   if (setInfo == nullptr || target.empty()) return false;
-  const std::wstring name = Wide(target);
+  const std::vector<wchar_t> name = WideText(target);
   if (name.empty()) return false;
   std::vector<unsigned char> info = RenameInfo(nullptr, name);
   const int kFileRenameInfo = 3;
@@ -114,11 +113,11 @@ HANDLE CreateFileIn(HANDLE folder, const std::string& name, DWORD access, DWORD 
                                                    : 0;
   if (create == nullptr || folder == nullptr || how == 0 || !IsLiteralFileName(name))
     return INVALID_HANDLE_VALUE;
-  std::wstring wide = Wide(name);
+  std::vector<wchar_t> wide = WideText(name);
   if (wide.empty()) return INVALID_HANDLE_VALUE;
   UNICODE_STRING text;
-  text.Buffer = &wide[0];
-  text.Length = text.MaximumLength = static_cast<USHORT>(wide.size() * sizeof(WCHAR));
+  text.Buffer = wide.data();
+  text.Length = text.MaximumLength = static_cast<USHORT>((wide.size() - 1) * sizeof(WCHAR));
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
   IO_STATUS_BLOCK io;
@@ -134,7 +133,7 @@ bool RenameOpenFileIn(HANDLE file, HANDLE folder, const std::string& name) {
   static const NtSetInformationFileFn setInfo =
       LookUp<NtSetInformationFileFn>(Ntdll(), "NtSetInformationFile");
   if (setInfo == nullptr || folder == nullptr || !IsLiteralFileName(name)) return false;
-  const std::wstring wide = Wide(name);
+  const std::vector<wchar_t> wide = WideText(name);
   if (wide.empty()) return false;
   std::vector<unsigned char> info = RenameInfo(folder, wide);
   IO_STATUS_BLOCK io;

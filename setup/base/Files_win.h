@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "setup/base/Handles_win.h"
 
@@ -17,6 +18,9 @@ bool PathExists(const std::string& path);
 // Sets the creation time of a file opened with write access to a local time; a failure is
 // ignored, as a file whose time cannot be set is still a good file.
 void SetCreationTime(HANDLE file, const SYSTEMTIME& local);
+// text (in the ANSI code page) as UTF-16, the way the system's own A functions read it, with
+// a NUL after it (its length is size() - 1); empty when it does not convert.
+std::vector<wchar_t> WideText(const std::string& text);
 // True when the system can rename a file through its open handle (Windows Vista and later).
 bool CanRenameOpenFiles();
 // Gives the file open as file the name target (a full path) without closing it; the handle

@@ -4,10 +4,10 @@
 // what it expects or reports failure, and every conversion maps failure to its default.
 #include "setup/system/RegistryValues.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <locale>
-#include <sstream>
 
 #include "setup/script/Text1250.h"
 
@@ -77,7 +77,10 @@ bool ParseInt(const std::string& text, int32_t& result) {
 bool ParseFloat(const std::string& text, char separator, double& result) {
   TScanner s{text};
   s.SkipBlanks();
-  std::string plain;  // the number rewritten with a full stop, for the classic-locale reader
+  // The number rewritten with the C library's decimal point: only digits, that point, an
+  // exponent and signs reach strtod (no hexadecimal, no "inf" or "nan").
+  const char point = *std::localeconv()->decimal_point;
+  std::string plain;
   if (s.Peek() == '-' || s.Peek() == '+') plain.push_back(text[s.pos++]);
   int mantissaDigits = 0;
   while (!s.AtEnd() && s.Peek() >= '0' && s.Peek() <= '9') {
@@ -85,7 +88,7 @@ bool ParseFloat(const std::string& text, char separator, double& result) {
     ++mantissaDigits;
   }
   if (s.Take(separator)) {
-    plain.push_back('.');
+    plain.push_back(point);
     while (!s.AtEnd() && s.Peek() >= '0' && s.Peek() <= '9') {
       plain.push_back(text[s.pos++]);
       ++mantissaDigits;
@@ -104,11 +107,10 @@ bool ParseFloat(const std::string& text, char separator, double& result) {
   }
   s.SkipBlanks();
   if (!s.AtEnd()) return false;
-  std::istringstream in(plain);
-  in.imbue(std::locale::classic());
-  double value = 0;
-  in >> value;
-  if (in.fail() || !std::isfinite(value)) return false;  // overflow counts as bad text
+  char* end = nullptr;
+  const double value = std::strtod(plain.c_str(), &end);
+  if (end != plain.c_str() + plain.size()) return false;
+  if (!std::isfinite(value)) return false;  // overflow counts as bad text; underflow gives 0
   result = value;
   return true;
 }

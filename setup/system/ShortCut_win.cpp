@@ -13,10 +13,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "setup/base/Error_win.h"
+#include "setup/base/Files_win.h"
 #include "setup/base/Handles_win.h"
 #include "setup/install/Install_win.h"
 #include "setup/script/Macros.h"
@@ -26,19 +26,11 @@
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::vector<wchar_t> buffer(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buffer.data(), n);
-  return std::wstring(buffer.data());
-}
-
 [[noreturn]] void ThrowComError(HRESULT hr) {
   std::string message = Win32ErrorText(static_cast<DWORD>(hr));
   if (message.empty()) {
     char code[32];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+    wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
     message = std::string("OLE error ") + code;
   }
   throw TSetupError(message);
@@ -64,7 +56,8 @@ std::string CreateShortCut(const TShortCutItem& item) {
   shellLink->SetWorkingDirectory(PathFolder(item.FileName).c_str());
   // A link that could not be saved is not this installation's file: an existing file of
   // that name must not be logged for the uninstaller to delete.
-  if (FAILED(persistFile->Save(Wide(link).c_str(), FALSE))) return std::string();
+  const std::vector<wchar_t> wideLink = WideText(link);
+  if (wideLink.empty() || FAILED(persistFile->Save(wideLink.data(), FALSE))) return std::string();
   return link;
 }
 

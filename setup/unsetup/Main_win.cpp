@@ -199,8 +199,19 @@ int RunFromCopy(const TArgs& args, const std::string& logPath) {
   if (!CopyFileA(ProgramPath().c_str(), copy.c_str(), FALSE)) return -1;
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  // The copy removes itself: a handle that deletes its file when closed, inherited by the
+  // copy, closes when the copy ends (this process closes its own once the copy runs). Where
+  // the file cannot be opened so, it goes at the next restart.
+  const HANDLE remover = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                     &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (remover == INVALID_HANDLE_VALUE)
+    MoveFileExA(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    if (remover != INVALID_HANDLE_VALUE) CloseHandle(remover);
+    DeleteFileA(copy.c_str());
+    return -1;
+  }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                   SYNCHRONIZE | PROCESS_QUERY_INFORMATION, TRUE, 0);
@@ -218,6 +229,7 @@ int RunFromCopy(const TArgs& args, const std::string& logPath) {
                                       nullptr, temp, &si, &pi);
   CloseHandle(writeEnd);
   if (self != nullptr) CloseHandle(self);
+  if (remover != INVALID_HANDLE_VALUE) CloseHandle(remover);
   if (!started) {
     CloseHandle(readEnd);
     DeleteFileA(copy.c_str());

@@ -6,6 +6,7 @@ it is let go, a read-only one goes."""
 import os
 import shutil
 import time
+from pathlib import Path
 
 import pytest
 
@@ -70,9 +71,16 @@ def tree(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
 
 
+def copies_in_temp():
+    """The uninstaller's copies (unsetup-NNN.exe) in the temporary folders of the prefix."""
+    users = Path(wdrive.wine_env()["WINEPREFIX"]) / "drive_c" / "users"
+    return {str(p) for p in users.rglob("unsetup-*.exe")}
+
+
 def test_the_window_asks_once_removes_everything_and_sums_up(workdir, build):
     log = make_installation(workdir, build / "win64" / "unsetup.exe")
     prog = log.parent
+    copies_before = copies_in_temp()
     proc = wdrive.start(prog / "unsetup.exe", [win(log)], cwd=workdir)
     first = wdrive.wait_window(title=TEXTS[1], timeout=60)
     assert first.control(TITLE).text == "Kalendář svátků 1.0"
@@ -94,6 +102,8 @@ def test_the_window_asks_once_removes_everything_and_sums_up(workdir, build):
     # The copy removes the original program file and its folders once the original ended.
     assert wdrive.poll(lambda: not prog.exists(), timeout=30), tree(workdir)
     assert tree(workdir) == []
+    # Nothing of the uninstaller stays in the temporary folder once its copy has ended.
+    assert wdrive.poll(lambda: copies_in_temp() <= copies_before, timeout=30), copies_in_temp()
 
 
 def test_silent_mode_keeps_a_changed_file_and_says_so_in_its_exit_code(workdir, build):

@@ -29,6 +29,8 @@ TEST(ExtractorVolumes, NumberedNames) {
       {"7.zip", 7, "707.zip"},                       // never the first character
       {"A:\\data.zip", 100, "A:\\data100.zip"},      // three digits when needed
       {"A:\\.zip", 2, "A:\\02.zip"},
+      {"A:\\d.zip", 0, "A:\\d00.zip"},
+      {"A:\\d.zip", 4294967295u, "A:\\d4294967295.zip"},
   };
   for (const auto& c : cases) {
     char out[kMaxPath];

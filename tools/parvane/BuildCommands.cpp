@@ -73,6 +73,9 @@ void AddBuildCommand(CLI::App& app, int* exit_code) {
       ->type_name("NAME");
   build->add_option("--machine", a->machine, "the machine of Language.dll, setup's own (default x86)")
       ->check(CLI::IsMember({"x86", "x64"}));
+  build->add_option("--sign-command", o.sign_command,
+                    "signs SETUP.EXE, the package's uninstaller and the installer: a command with {in} and {out} (docs/build.md)")
+      ->type_name("TEMPLATE");
   build->add_flag("--dialog", o.dialog, "the installer shows its main dialog instead of unpacking silently");
   build->callback([a, exit_code] { *exit_code = Build(*a); });
 }

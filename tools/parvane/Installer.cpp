@@ -24,6 +24,7 @@
 #include "tools/parvane/PakWriter.h"
 #include "tools/parvane/ScriptText.h"
 #include "tools/parvane/SfxBuild.h"
+#include "tools/parvane/Sign.h"
 #include "tools/parvane/ZipStore.h"
 
 #ifdef _WIN32
@@ -200,6 +201,39 @@ ToolStatus PrepareScript(const std::string& script_path, const std::string& unse
   return ToolStatus::Ok();
 }
 
+// Signs data (what: the program's name in messages) through the staging folder: written under
+// a name of its own, signed into another, and read back.
+ToolStatus SignStaged(const InstallerOptions& o, const Staging& staging, const std::string& what,
+                      std::vector<uint8_t>* data) {
+  const std::string in = staging.File(".unsigned-" + what), out = staging.File(".signed-" + what);
+  ToolStatus st = Status(WriteFileAtomic(in, *data));
+  if (!st.ok) return st;
+  st = SignProgram(o.sign_command, in, out, what);
+  return st.ok ? Status(ReadWholeFile(out, data)) : st;
+}
+
+// The package's uninstaller sections (type 4) hold the uninstaller: each Windows program in
+// them is signed, and the package takes the signed copy.
+ToolStatus SignUninstallers(const InstallerOptions& o, const Staging& staging, Manifest* manifest) {
+  constexpr uint8_t kUninstallSection = 4;
+  int n = 0;
+  for (ManifestSection& section : manifest->sections) {
+    if (section.type != kUninstallSection) continue;
+    for (ManifestFile& file : section.files) {
+      const std::string& name = file.stored_name;
+      if (name.size() < 5 || !SameNameIgnoringCase(name.substr(name.size() - 4), ".exe")) continue;
+      std::vector<uint8_t> data;
+      ToolStatus st = Status(ReadWholeFile(file.source, &data));
+      if (!st.ok) return st;
+      const std::string what = "uninstaller-" + std::to_string(++n) + ".exe";
+      st = SignStaged(o, staging, what, &data);
+      if (!st.ok) return ToolStatus::Error(st.message + " (" + file.source + ")");
+      file.source = staging.File(".signed-" + what);
+    }
+  }
+  return ToolStatus::Ok();
+}
+
 }  // namespace
 
 std::string ToolFolder() {
@@ -236,6 +270,11 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
     if (!IsFile(in.path)) return Error(in.path + ": " + in.what + " is missing");
   ToolStatus st = CheckExeName(o.exe_name);
   if (!st.ok) return st;
+  const bool sign = !o.sign_command.empty();
+  if (sign) {
+    st = CheckSignCommand(o.sign_command);
+    if (!st.ok) return st;
+  }
 
   // Every input is read before anything is written.
   Manifest manifest;
@@ -269,13 +308,20 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   ZipMember& setup_pak = members[2];
   ZipMember& language_dll = members[3];
 
-  setup_exe.data = std::move(runtime);
-  st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
-  if (!st.ok) return st;
+  // The script first: it may add the uninstaller to the package, which is then signed too.
   std::string script_text;
   UninstallEntry uninstall;
   bool register_uninstaller = false;
   st = PrepareScript(script, o.unsetup_exe, &manifest, &script_text, &uninstall, &register_uninstaller);
+  if (!st.ok) return st;
+  setup_exe.data = std::move(runtime);
+  if (sign) {
+    st = SignStaged(o, staging, setup_exe.name, &setup_exe.data);
+    if (!st.ok) return st;
+    st = SignUninstallers(o, staging, &manifest);
+    if (!st.ok) return st;
+  }
+  st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
   if (!st.ok) return st;
   PakStats stats;
   st = WritePackage(manifest, staging.File(setup_pak.name), &stats);
@@ -313,8 +359,10 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   }
 
   // ---- the installer ----
+  // The package is compressed already: stored, it is unpacked at the speed of a copy.
+  setup_pak.stored = true;
   std::vector<uint8_t> zip, installer;
-  st = WriteStoredZip(members, &zip);
+  st = WriteZip(members, true, &zip);
   if (!st.ok) return st;
   SfxSettings settings;
   if (!o.title.empty()) settings.title = o.title;
@@ -327,6 +375,10 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   settings.command = kSetFiles[0];
   st = Status(BuildSfx(stub, zip, settings, &installer));
   if (!st.ok) return st;
+  if (sign) {
+    st = SignStaged(o, staging, o.exe_name, &installer);
+    if (!st.ok) return st;
+  }
   st = Status(WriteFileAtomic(staging.File(o.exe_name), installer));
   if (!st.ok) return st;
 

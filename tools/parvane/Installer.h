@@ -39,6 +39,10 @@ struct InstallerOptions {
   std::string wait_process;     // a follow-up process of setup to wait for, if any
   PeMachine machine = PeMachine::kX86;   // of Language.dll: setup's own machine
   bool dialog = false;          // the extractor shows its main dialog (else it runs silently)
+  // The author's signing command with {in} and {out} (Sign.h); empty: nothing is signed. It
+  // signs SETUP.EXE and the programs of the package's uninstaller sections before they are
+  // packed, and the installer itself.
+  std::string sign_command;
 };
 
 // The names the set's files get (in the output folder and in the installer's archive).
