@@ -76,8 +76,12 @@ TEST_P(ToolZipWrite, ReadsBackWithTheExtractorsReader) {
     sfx::EntryData d;
     ASSERT_TRUE(sfx::LocateEntryData(zip.data(), eocd.cd_offset, e, true, &d));
     ASSERT_LE(uint64_t{d.offset} + e.compressed, eocd.cd_offset);
-    if (!deflate || m.stored || m.name == "noise.bin" || m.data.size() < 3) EXPECT_EQ(e.method, 0);
-    if (deflate && (m.name == "zeros.bin" || m.name == "SETUP.EXE")) EXPECT_EQ(e.method, 8);
+    if (!deflate || m.stored || m.name == "noise.bin" || m.data.size() < 3) {
+      EXPECT_EQ(e.method, 0);
+    }
+    if (deflate && (m.name == "zeros.bin" || m.name == "SETUP.EXE")) {
+      EXPECT_EQ(e.method, 8);
+    }
     if (e.method == 0) {
       EXPECT_EQ(e.compressed, m.data.size());
       EXPECT_TRUE(std::equal(m.data.begin(), m.data.end(), zip.begin() + d.offset));
