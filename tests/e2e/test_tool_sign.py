@@ -137,7 +137,8 @@ def test_a_failing_signing_command_stops_the_build_and_leaves_the_output(workdir
     r = build(project, out, "--sign-command", command)
     assert r.returncode == 1
     err = r.stderr.decode("utf-8", "replace")
-    assert err.startswith("parvane build: ") and message in err, err
+    # The check's warnings on the project may come first; the failure is the last line.
+    assert err.splitlines()[-1].startswith("parvane build: ") and message in err, err
     assert {p.name: p.read_bytes() for p in out.iterdir()} == {"SETUP.ISS": b"an earlier set"}
 
 
