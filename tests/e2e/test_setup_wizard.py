@@ -3,6 +3,9 @@ installation set and driven through its windows like a person: buttons, radio bu
 check box, the check list's boxes and the language icon with the mouse, the directory chooser,
 the conflict dialog, Cancel and the close box on every page. The test library's texts name
 their ids ("L2 90.4"), so each caption shows which text it got."""
+import os
+from pathlib import Path
+
 import pytest
 
 import wdrive
@@ -194,7 +197,7 @@ def test_chooser_typed_folder_then_another_drive(workdir, change_drive):
     d = chooser()
     d.set_text(wh.NEW_DIR, "C:\\Typed")
     if change_drive:
-        drives = sorted(p.name.upper() for p in (wdrive.build_dir() / "wine" / "dosdevices").iterdir()
+        drives = sorted(p.name.upper() for p in (Path(os.environ["WINEPREFIX"]) / "dosdevices").iterdir()
                         if len(p.name) == 2 and p.name.endswith(":"))
         d.select(wh.DRIVES, drives.index("Z:"))
     d.click(id=wh.ACCEPT)

@@ -194,9 +194,16 @@ class Uninstall : public testing::Test {
     DumpTree(ProgramsFolder(), s);
     DumpKey(HKEY_CURRENT_USER, "Software", s);
     // The emulator's own settings, some of them volatile: made when a window first needs
-    // them, gone when its server ends. Nothing of the installation's.
-    for (auto i = s.begin(); i != s.end();)
-      i = i->first.rfind("Software\\Wine", 0) == 0 ? s.erase(i) : std::next(i);
+    // them, gone when its server ends; and the view settings the shell makes when it first
+    // shows a folder (a new group's folder window, in a fresh prefix). Nothing of the
+    // installation's.
+    const char* const kShellsOwn[] = {"Software\\Wine",
+                                      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced"};
+    for (auto i = s.begin(); i != s.end();) {
+      bool own = false;
+      for (const char* prefix : kShellsOwn) own = own || i->first.rfind(prefix, 0) == 0;
+      i = own ? s.erase(i) : std::next(i);
+    }
     DumpKey(HKEY_CLASSES_ROOT, ".pust", s);
     DumpKey(HKEY_CLASSES_ROOT, "pust_auto_file", s);
     HKEY classes = HKEY_CLASSES_ROOT;
