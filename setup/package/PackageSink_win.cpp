@@ -1,7 +1,28 @@
 // TWin32Sink (see PackageSink_win.h).
 #include "setup/package/PackageSink_win.h"
 
+#include <cstdlib>
+
 #include "setup/base/Error.h"
+
+namespace {
+
+// Test seam: with PARVANE_TEST_HOLD_BLOCK set to a number N, the run stops right after the
+// N-th block it has written (counted over the whole copy) and stays there for a minute, so
+// that a test can end the process at a known point inside a file. It only pauses: what is
+// written is the same.
+void HoldSeam() {
+  static long hold = -1;
+  static long written = 0;
+  if (hold < 0) {
+    char value[16];
+    const DWORD n = GetEnvironmentVariableA("PARVANE_TEST_HOLD_BLOCK", value, sizeof value);
+    hold = n > 0 && n < sizeof value ? std::strtol(value, nullptr, 10) : 0;
+  }
+  if (hold > 0 && ++written == hold) Sleep(60000);
+}
+
+}  // namespace
 
 void TWin32Sink::Create(const std::string& path) {
   Discard();
@@ -37,6 +58,7 @@ void TWin32Sink::Write(const uint8_t* data, size_t n) {
   DWORD put = 0;
   if (n != 0 && (!WriteFile(file_.Get(), data, static_cast<DWORD>(n), &put, nullptr) || put != n))
     throw TSetupError(CannotWriteText(path_));
+  HoldSeam();
 }
 
 void TWin32Sink::Commit() {
