@@ -3,7 +3,9 @@ installation set and driven through its windows like a person: buttons, radio bu
 check box, the check list's boxes and the language icon with the mouse, the directory chooser,
 the conflict dialog, Cancel and the close box on every page. The test library's texts name
 their ids ("L2 90.4"), so each caption shows which text it got."""
+import getpass
 import os
+import uuid
 from pathlib import Path
 
 import pytest
@@ -275,21 +277,29 @@ def test_copy_start_two_conflicts_and_the_completion_page(workdir, last, result)
     assert end["WizardResult"] == result
 
 
-def test_group_name_follows_the_edit_and_the_list(workdir):
-    folder = wh.make_set(workdir, SECTIONS, pages=(110,), groups=["Program"])
-    proc, w = wh.start(folder)
-    wh.press(w, wh.NEXT, 110)
-    w.set_text(wh.EDIT2, "My Tools")
-    groups = wh.text(w, wh.LISTBOX1)  # the prefix's program groups, if any
-    has_groups = groups != ""
-    if has_groups:
-        w.select(wh.LISTBOX1, 0)
-    finish(proc, w)
+@pytest.mark.parametrize("chosen", [False, True])
+def test_group_name_follows_the_edit_and_the_list(workdir, chosen):
+    """The typed name stands until a group of the list is chosen; then the group's name. The
+    list holds the prefix's program groups, among them one the test makes."""
+    programs = (Path(os.environ["WINEPREFIX"]) / "drive_c" / "users" / getpass.getuser() / "AppData"
+                / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs")
+    assert programs.is_dir(), programs
+    mine = programs / f"Parvane Group {uuid.uuid4().hex[:8]}"
+    mine.mkdir()
+    try:
+        folder = wh.make_set(workdir, SECTIONS, pages=(110,), groups=["Program"])
+        proc, w = wh.start(folder)
+        wh.press(w, wh.NEXT, 110)
+        w.set_text(wh.EDIT2, "My Tools")
+        groups = wh.text(w, wh.LISTBOX1).split("|")  # the list's lines as the wizard holds them
+        assert mine.name in groups
+        if chosen:
+            w.select(wh.LISTBOX1, groups.index(mine.name))
+        finish(proc, w)
+    finally:
+        mine.rmdir()
     stage = wh.result(folder)[0]
-    assert stage["GroupName"] == stage["Edit2"] == stage["AppGroupName"]
-    assert (stage["GroupName"] != "My Tools") == has_groups
-    if has_groups:  # the driver reads the list's lines as the wizard holds them
-        assert stage["GroupName"] == groups.split("|")[0]
+    assert stage["GroupName"] == stage["Edit2"] == stage["AppGroupName"] == (mine.name if chosen else "My Tools")
 
 
 def test_keyboard_only_from_the_first_page_to_the_copy(workdir):
