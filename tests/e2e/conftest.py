@@ -19,6 +19,7 @@ sys.path.insert(0, str(Path(__file__).parent))
 import wdrive  # noqa: E402
 
 WINESERVER = "/usr/lib/wine/wineserver"
+SHELL_FOLDER_WINDOWS = {"ExplorerWClass", "CabinetWClass"}
 
 
 @pytest.fixture(scope="session", autouse=True)
@@ -63,7 +64,10 @@ def driver(request, windows_session):
     open fails."""
     wdrive.close_driver()
     yield wdrive.driver
-    left = wdrive.close_driver()
+    # A folder window that the shell opened for a new program group is the shell's (wine's
+    # explorer, started on the program's behalf), not the program's: it may still be closing
+    # after an uninstallation removed the group.
+    left = [w for w in wdrive.close_driver() if w[2] not in SHELL_FOLDER_WINDOWS]
     if left and not getattr(request.node, "call_failed", True):
         shown = "; ".join(f"{cls} \"{caption}\" (process {pid})" for _, pid, cls, caption in left)
         pytest.fail(f"the test left windows of its programs open: {shown}")

@@ -386,7 +386,7 @@ def test_temporary_name_taken_first(workdir, kind):
     name = seen[0]
     name.unlink()
     plant(kind, name, victim)
-    assert wdrive.wait_exit(proc, timeout=120) in (0, 1)
+    assert wdrive.wait_exit(proc, timeout=120) == 0
     # Nothing went through the planted name, and nothing of it was deleted.
     assert sorted(p.name for p in victim.iterdir()) == ["keep.txt"]
     if kind == "folder":
