@@ -94,9 +94,16 @@ def test_batch_command_runs_and_the_folder_goes_after_it(workdir):
 
 
 def test_read_only_files_and_folders_are_deleted(workdir):
-    exe = installer(workdir, {"launch.exe": helper().read_bytes()}, "launch.exe readonly")
+    exe = installer(workdir, {"launch.exe": helper().read_bytes()}, f'launch.exe readonly "{win(workdir)}"')
     base = sx.fresh(workdir / "tmp")
-    assert sx.run(exe, workdir, ["-t", win(base)]) == 0
+    proc = sx.start(exe, workdir, ["-t", win(base)])
+    # The command made them and holds: they are there, read-only, before the clean-up.
+    assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
+    folder = base / temp_folders(base)[0]
+    for made in (folder / "locked.txt", folder / "locked folder" / "inner.txt"):
+        assert made.is_file() and not made.stat().st_mode & 0o222, made
+    (workdir / "release").write_bytes(b"")
+    assert wdrive.wait_exit(proc) == 0
     assert temp_folders(base) == []
 
 
