@@ -5,6 +5,7 @@ the conflict dialog, Cancel and the close box on every page. The test library's 
 their ids ("L2 90.4"), so each caption shows which text it got."""
 import getpass
 import os
+import subprocess
 import uuid
 from pathlib import Path
 
@@ -336,5 +337,16 @@ def test_screenshots_of_every_page(workdir, language):
     shots[140] = wdrive.screenshot(f"wizard-L{language}-page-140")
     w.click(id=wh.NEXT)
     assert wdrive.wait_exit(proc) == 0
-    assert all(p.exists() for p in shots.values())
     assert wh.result(folder)[-1]["LanguageNo"] == str(language)
+    # Each screenshot shows its own page: it differs from the one before it.
+    pages = list(shots)
+    for before, after in zip(pages, pages[1:]):
+        assert differing_pixels(shots[before], shots[after]) > 0, (before, after)
+
+
+def differing_pixels(a, b) -> int:
+    """How many pixels two pictures of the same size differ in (ImageMagick's compare)."""
+    r = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode in (0, 1), r.stderr  # 2: the pictures could not be compared
+    return int(float(r.stderr.split()[0]))
