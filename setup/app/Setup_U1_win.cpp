@@ -553,8 +553,14 @@ void TInstall::WriteUninstallTexts() {
 
 void TInstall::WmProgress() {
   // The record always holds the newest state; it is shown when the pacer says so, and by
-  // the sequence and the question whenever the copy stops.
-  if (progressPacer_.Due(GetTickCount())) ShowProgress();
+  // the sequence and the question whenever the copy stops. A name for the empty label (the
+  // first file's, as soon as it is known) and the copy's end are shown at once: the panel
+  // never stands empty while a file is copied, nor short of the end while the actions after
+  // the copy run.
+  const TDeCompress& p = run_.CopyProgress.Record;
+  const bool first_name = LastFileName.empty() && !p.FileName.empty();
+  const bool copy_done = p.TotalSize > 0 && p.TotalDone >= p.TotalSize && p.FileDone >= p.FileSize;
+  if (first_name || copy_done || progressPacer_.Due(GetTickCount())) ShowProgress();
 }
 
 void TInstall::ShowProgress() {
