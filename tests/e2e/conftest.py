@@ -49,6 +49,18 @@ def windows_session():
         os.kill(xvfb, signal.SIGTERM)
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "speed: the test measures speed or is sensitive to the machine's load; all "
+        "such tests run on one worker, one after the other (scripts/test: --dist loadgroup)")
+
+
+def pytest_collection_modifyitems(items):
+    for item in items:
+        if item.get_closest_marker("speed"):
+            item.add_marker(pytest.mark.xdist_group("speed"))
+
+
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     outcome = yield
