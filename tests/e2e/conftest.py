@@ -8,6 +8,7 @@ the tests of one worker never meet the windows, drives, registry or files of ano
 otherwise starts its own Xvfb and makes the prefix under the build folder when it is missing.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -45,6 +46,8 @@ def windows_session():
     if worker or xvfb:
         subprocess.run([WINESERVER, "-k"], env=env, check=False)
         subprocess.run([WINESERVER, "-w"], env=env, check=False)
+    if worker:  # the worker's copy goes with it (the next session makes a new one)
+        shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
     if xvfb:
         os.kill(xvfb, signal.SIGTERM)
 
