@@ -111,6 +111,20 @@ def test_silent_mode_keeps_a_changed_file_and_says_so_in_its_exit_code(workdir, 
     assert changed.read_bytes() == b"my notes"
 
 
+def test_a_file_whose_backup_is_gone_is_kept(workdir, build):
+    """The log says the installation replaced a.txt and kept the old one in BackUp, which is
+    gone: the file stays in place (the old one cannot come back), the rest goes, exit 1."""
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    prog = log.parent
+    text = log.read_bytes().decode("cp1250")
+    backup = win(prog / "BackUp" / "a.txt")
+    log.write_bytes(text.replace("UnFile1BackUp=\r\n", f"UnFile1BackUp={backup}\r\n", 1).encode("cp1250"))
+    r = wdrive.run(build / "win64" / "unsetup.exe", ["/s", win(log)], cwd=workdir)
+    assert r.returncode == 1
+    assert tree(workdir) == ["Prog", "Prog/a.txt"]
+    assert (prog / "a.txt").read_bytes() == b"A"
+
+
 @pytest.mark.parametrize("damage, reason", [
     ("[UnRegs]\r\nUnRegKeys=2\r\nUnReg1Key=HKEY_CURRENT_USER\\Software\\X\r\n", "UnReg2Key"),
     ("[UnAssociates]\r\nUnItems=1\r\nUnItem1=txt\r\n", "UnItem1"),
