@@ -52,6 +52,20 @@ void KnowFolder(const char* folder) {
                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// Test seam: with PARVANE_TEST_HOLD_WRITE set to a path, the run holds right after the first
+// piece it has written of its second file (which then holds part of its data), until a file
+// appears at that path (at most 60 seconds), so that a test can cancel or end the run at a
+// known point. The held worker can be suspended and its abort flag set as anywhere else; it
+// changes nothing that is written.
+void HoldSeam() {
+  static int files = 0;
+  char release[kMaxPath];
+  if (++files != 2) return;
+  DWORD n = GetEnvironmentVariableA("PARVANE_TEST_HOLD_WRITE", release, sizeof release);
+  if (n == 0 || n >= sizeof release) return;
+  for (int i = 0; i < 1200 && GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+}
+
 void ForgetFolder() {
   known_folder[0] = '\0';
   known_folder_handle.Reset();
@@ -288,6 +302,7 @@ bool WriteOutput(const uint8_t* data, size_t size) {
       DWORD written = 0;
       if (WriteFile(g.output.Get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size) {
         output_position += size;
+        if (output_position == size) HoldSeam();  // the first piece of a file
         return true;
       }
       a.message = kMsgWrite;

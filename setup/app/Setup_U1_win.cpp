@@ -32,10 +32,11 @@ const char kCaption[] = "Parvane 2.0";
 // not inside the activation itself.
 constexpr UINT kRunSequence = WM_APP + 1;
 
-// The test seam of the restart: when this environment variable is set to "1", the restart
-// the user chose on the completion page is not requested (everything else runs as usual),
-// so the end-to-end tests can choose it without restarting the machine they run on. It can
-// only leave the restart out; it changes nothing else.
+// The test seam of the restart: when this environment variable is set, the restart the user
+// chose on the completion page is not requested (everything else runs as usual), so the
+// end-to-end tests can choose it without restarting the machine they run on. A value other
+// than "1" names a file that is made in the restart's place, the trace by which a test sees
+// that the restart would have been requested. It changes nothing else.
 const char kNoRestartVariable[] = "PARVANE_NO_RESTART";
 
 constexpr COLORREF kSilver = RGB(192, 192, 192);
@@ -534,8 +535,12 @@ void TInstall::FormActivate() {
     }
   }
   if (run_.WizardResult == 2) {
-    const char* suppress = std::getenv(kNoRestartVariable);
-    if (suppress == nullptr || std::string(suppress) != "1") RestartWindows();
+    const char* seam = std::getenv(kNoRestartVariable);
+    if (seam == nullptr) {
+      RestartWindows();
+    } else if (std::string(seam) != "1") {
+      CloseHandle(CreateFileA(seam, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
   }
   Close();
 }
@@ -549,8 +554,14 @@ void TInstall::WriteUninstallTexts() {
 
 void TInstall::WmProgress() {
   // The record always holds the newest state; it is shown when the pacer says so, and by
-  // the sequence and the question whenever the copy stops.
-  if (progressPacer_.Due(GetTickCount())) ShowProgress();
+  // the sequence and the question whenever the copy stops. A name for the empty label (the
+  // first file's, as soon as it is known) and the copy's end are shown at once: the panel
+  // never stands empty while a file is copied, nor short of the end while the actions after
+  // the copy run.
+  const TDeCompress& p = run_.CopyProgress.Record;
+  const bool first_name = LastFileName.empty() && !p.FileName.empty();
+  const bool copy_done = p.TotalSize > 0 && p.TotalDone >= p.TotalSize && p.FileDone >= p.FileSize;
+  if (first_name || copy_done || progressPacer_.Due(GetTickCount())) ShowProgress();
 }
 
 void TInstall::ShowProgress() {

@@ -1,7 +1,47 @@
 // TWin32Sink (see PackageSink_win.h).
 #include "setup/package/PackageSink_win.h"
 
+#include <cstdlib>
+
 #include "setup/base/Error.h"
+
+namespace {
+
+// Test seam: with PARVANE_TEST_HOLD_BLOCK set to a number N, the run stops right after the
+// N-th block it has written (counted over the whole copy) and stays there a minute, so that a
+// test can end the process at a known point inside a file. With ";" and a path after the
+// number ("N;PATH"), it stays there until a file appears at PATH, and then stops once more
+// after the next block until that file is gone again (a minute at most each): the window
+// paints the first stop's state as the copy moves on from it (the copy's only chance to
+// paint), so the second stop shows it, for the demo's screenshot. It only pauses: what is
+// written is the same.
+bool Waited(const char* path, bool until_there) {
+  for (int i = 0; i < 1200; ++i) {
+    if ((GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) == until_there) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+void HoldSeam() {
+  static long hold = -1;
+  static long written = 0;
+  static char release[MAX_PATH] = {};
+  if (hold < 0) {
+    char value[16 + MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("PARVANE_TEST_HOLD_BLOCK", value, sizeof value);
+    char* rest = value;
+    hold = n > 0 && n < sizeof value ? std::strtol(value, &rest, 10) : 0;
+    if (hold > 0 && *rest == ';') lstrcpynA(release, rest + 1, sizeof release);
+  }
+  if (hold <= 0) return;
+  ++written;
+  if (written == hold && !release[0]) Sleep(60000);
+  if (written == hold && release[0]) Waited(release, true);
+  if (written == hold + 1 && release[0]) Waited(release, false);
+}
+
+}  // namespace
 
 void TWin32Sink::Create(const std::string& path) {
   Discard();
@@ -37,6 +77,7 @@ void TWin32Sink::Write(const uint8_t* data, size_t n) {
   DWORD put = 0;
   if (n != 0 && (!WriteFile(file_.Get(), data, static_cast<DWORD>(n), &put, nullptr) || put != n))
     throw TSetupError(CannotWriteText(path_));
+  HoldSeam();
 }
 
 void TWin32Sink::Commit() {

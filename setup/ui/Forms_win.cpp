@@ -181,6 +181,7 @@ TLabel::TLabel(TPanel& panel, int id, TBounds bounds, TLabelStyle style)
     case TAlignment::Right: s = SS_RIGHT; break;
   }
   if (style_.NoPrefix) s |= SS_NOPREFIX;
+  if (style_.PathEllipsis) s |= SS_PATHELLIPSIS;
   Create("STATIC", s, 0, "");
   if (style_.Bold) SetFont(form_.BoldFont());
   if (style_.AutoSize) Fit();

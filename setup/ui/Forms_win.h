@@ -142,6 +142,7 @@ struct TLabelStyle {
   bool Transparent = false;   // what lies below shows through
   bool Bold = false;
   bool NoPrefix = false;      // '&' is an ordinary character (names, folders, values)
+  bool PathEllipsis = false;  // one line; a path too long for it loses its middle to "..."
   TAlignment Alignment = TAlignment::Left;
 };
 

@@ -36,6 +36,12 @@ TLabelStyle Value(int height, TAlignment alignment = TAlignment::Left) {
   style.Alignment = alignment;
   return style;
 }
+// A folder: one line, a long path shown with "..." in its middle (its text stays whole).
+TLabelStyle Folder() {
+  TLabelStyle style = Value(13);
+  style.PathEllipsis = true;
+  return style;
+}
 
 TItemMark MarkOf(TCheckState state) {
   switch (state) {
@@ -114,7 +120,7 @@ void TSetInstall::Build() {
   label(p, 12, {8, 0, 321, 130}, Plain(130));
   TGroupBox* gb = &Add<TGroupBox>(p, GB(1), TBounds{8, 216, 321, 44}, true);
   keep(*gb);
-  LB13 = &label(&gb->Inner(), 13, {8, 18, 222, 13}, Value(13));
+  LB13 = &label(&gb->Inner(), 13, {8, 18, 222, 13}, Folder());
   Button4 = &Add<TButton>(&gb->Inner(), Button(4), TBounds{232, 13, 83, 23});
   keep(*Button4);
 
@@ -128,7 +134,7 @@ void TSetInstall::Build() {
   LB16 = &label(p, 16, {16, 167, 308, 39}, Value(39));
   gb = &Add<TGroupBox>(p, GB(2), TBounds{8, 216, 321, 44}, true);
   keep(*gb);
-  LB17 = &label(&gb->Inner(), 17, {8, 18, 222, 13}, Value(13));
+  LB17 = &label(&gb->Inner(), 17, {8, 18, 222, 13}, Folder());
   Button5 = &Add<TButton>(&gb->Inner(), Button(5), TBounds{232, 13, 83, 23});
   keep(*Button5);
 

@@ -127,6 +127,24 @@ def leftovers(folder: Path):
                   or p.suffix.lower() == ".tmp")
 
 
+class HeldWrite:
+    """The extractor's write seam: armed by `env`, a run holds right after the first piece it
+    has written of its second file (so that file holds part of its data) until release()."""
+
+    def __init__(self, workdir: Path):
+        self.signal = workdir / "release the write"
+        self.env = {"PARVANE_TEST_HOLD_WRITE": wdrive.unix_to_windows(self.signal)}
+
+    @staticmethod
+    def wait_held(second: Path):
+        """Waits until the run has begun its second file, `second`: it is held there."""
+        assert wdrive.poll(lambda: second.exists() and second.stat().st_size > 0, timeout=60), \
+            f"the run never began {second.name}"
+
+    def release(self):
+        self.signal.write_bytes(b"")
+
+
 def start(exe: Path, cwd: Path, args=(), env=None):
     return wdrive.start(exe, args, cwd=cwd, env=env)
 

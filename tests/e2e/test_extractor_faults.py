@@ -176,22 +176,29 @@ def cancel_damaged_data(workdir, base):
 
 
 def cancel_confirmation(workdir, base):
-    # Many large entries of zeros: small to store, long enough to unpack for a person to press
-    # Cancel on the way.
+    # The run is held in the middle of its second file (the extractor's write seam) while
+    # Cancel is pressed and answered.
     archive = workdir / "big.zip"
+    size = 4 << 20
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
-        for i in range(24):
-            z.writestr(f"part{i:02}.bin", bytes(24 << 20))
+        for i in range(4):
+            z.writestr(f"part{i:02}.bin", bytes(size))
     exe = sx.wrap(archive, workdir / "big.exe", "--temp-folder", "--delete-temp", "--base", "temp")
-    proc = sx.start(exe, workdir, ["-t", win(base)])
+    held = sx.HeldWrite(workdir)
+    proc = sx.start(exe, workdir, ["-t", win(base)], env=held.env)
     dialog = wdrive.wait_window(title=sx.TITLE, pid=proc)
     dialog.click(id=1)
-    assert wdrive.poll(lambda: temp_folders(base) and any((base / temp_folders(base)[0]).iterdir()),
-                       timeout=60, interval=0.01)
+    assert wdrive.poll(lambda: temp_folders(base), timeout=60)
+    folder = base / temp_folders(base)[0]
+    held.wait_held(folder / "part01.bin")
     dialog.click(id=2)
     box = wdrive.wait_message_box(title=QUESTION)
     assert box_text(box) == "Prajete si prerušiť vybaľovanie súborov?"
+    assert (folder / "part00.bin").stat().st_size == size
+    assert 0 < (folder / "part01.bin").stat().st_size < size
     box.click(id=IDYES)
+    held.release()
+    # A run that went on would unpack the rest and end with 0.
     return proc, None, {}, {}
 
 
@@ -379,7 +386,7 @@ def test_temporary_name_taken_first(workdir, kind):
     name = seen[0]
     name.unlink()
     plant(kind, name, victim)
-    assert wdrive.wait_exit(proc, timeout=120) in (0, 1)
+    assert wdrive.wait_exit(proc, timeout=120) == 0
     # Nothing went through the planted name, and nothing of it was deleted.
     assert sorted(p.name for p in victim.iterdir()) == ["keep.txt"]
     if kind == "folder":

@@ -94,9 +94,16 @@ def test_batch_command_runs_and_the_folder_goes_after_it(workdir):
 
 
 def test_read_only_files_and_folders_are_deleted(workdir):
-    exe = installer(workdir, {"launch.exe": helper().read_bytes()}, "launch.exe readonly")
+    exe = installer(workdir, {"launch.exe": helper().read_bytes()}, f'launch.exe readonly "{win(workdir)}"')
     base = sx.fresh(workdir / "tmp")
-    assert sx.run(exe, workdir, ["-t", win(base)]) == 0
+    proc = sx.start(exe, workdir, ["-t", win(base)])
+    # The command made them and holds: they are there, read-only, before the clean-up.
+    assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
+    folder = base / temp_folders(base)[0]
+    for made in (folder / "locked.txt", folder / "locked folder" / "inner.txt"):
+        assert made.is_file() and not made.stat().st_mode & 0o222, made
+    (workdir / "release").write_bytes(b"")
+    assert wdrive.wait_exit(proc) == 0
     assert temp_folders(base) == []
 
 
@@ -130,3 +137,24 @@ def test_a_link_is_removed_but_what_it_points_to_stays(workdir):
     assert (target / "keep.txt").read_bytes() == b"keep me"
     assert (target / "inner" / "deep.txt").read_bytes() == b"and me"
     assert not (target / "inner" / "deep.txt").stat().st_mode & 0o200  # still read-only
+
+
+def test_a_command_that_cannot_start_is_reported_and_the_folder_goes(workdir):
+    """A program that is not there, and a document no program opens while the folder is to be
+    deleted (no Open With dialog then): the error names the command's file and the system's
+    reason, offers neither Retry nor Skip, the run ends with 1 and the temporary folder is
+    deleted all the same."""
+    for command, name, reason in [("missing.exe /x", "missing.exe", "Soubor nebyl nalezen."),
+                                  ("notes.pvnone", "notes.pvnone", "Žádná přiřazená aplikace.")]:
+        exe = installer(workdir, {"notes.pvnone": b"no program opens this"}, command)
+        base = sx.fresh(workdir / "tmp")
+        proc = sx.start(exe, workdir, ["-t", win(base)])
+        box = sx.wait_dialog("Chyba")
+        labels = sx.labels(box)
+        folder = base / temp_folders(base)[0]
+        assert labels[116] == win(folder / name)
+        assert labels[117] == "Nie je možné spustiť príkaz: " + reason
+        assert not any(box.control(i).visible and box.control(i).enabled for i in (114, 112, 113))
+        box.click(id=2)
+        assert wdrive.wait_exit(proc) == 1, command
+        assert temp_folders(base) == [], command

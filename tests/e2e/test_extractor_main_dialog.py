@@ -197,9 +197,8 @@ def test_folder_browser(workdir, browse_target, typed, button, want):
     sx.assert_same_tree(src, pick)
 
 
-def big_sfx(workdir, files=24, size=24 << 20):
-    """Many large entries of zeros: small to store, long enough to unpack for a person to
-    press Cancel on the way."""
+def big_sfx(workdir, files=4, size=4 << 20):
+    """Large entries of zeros: small to store, many pieces to unpack."""
     archive = workdir / "big.zip"
     data = bytes(size)
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
@@ -217,40 +216,44 @@ def percent(dialog):
 @pytest.mark.parametrize("answer", [IDNO, IDYES])
 def test_cancel_mid_run(workdir, answer):
     """Cancel while unpacking asks first; the question holds the unpacking.
-    No goes on from there to a whole tree, Yes stops and keeps only complete files. Nothing
-    here waits for the unpacking to move on, so a fast machine cannot outrun the test."""
+    No goes on from there to a whole tree, Yes stops and keeps only complete files. The run is
+    held in the middle of its second file (the extractor's write seam), so Cancel lands there
+    however fast the machine is."""
     exe, files, size = big_sfx(workdir)
     out = sx.fresh(workdir / "out")
-    proc = sx.start(exe, out)
+    held = sx.HeldWrite(workdir)
+    proc = sx.start(exe, out, env=held.env)
     dialog = main_dialog(proc)
     dialog.click(id=1)
-    # Past the first file (each is about 4 % of the whole), then Cancel at once.
-    assert wdrive.poll(lambda: (percent(dialog) or 0) >= 6, interval=0.01)
+    second = out / "part01.bin"
+    held.wait_held(second)
     dialog.click(id=2)
     box = wdrive.wait_message_box(title=QUESTION)
     assert box_text(box) == CANCEL_ASK
-    held = percent(dialog)
-    assert 6 <= held < 100
+    # Where the run stands: the first file whole, the second begun.
+    assert (out / "part00.bin").stat().st_size == size
+    assert 0 < second.stat().st_size < size
+    assert 0 < percent(dialog) < 100 * 2 // files
     texts = sx.labels(dialog)
     assert texts[2] == "Skončiť"
     assert not dialog.control(1).enabled
     assert not dialog.control(121).visible
     assert dialog.control(116).visible and dialog.control(103).visible
-    assert re.fullmatch(r"part\d\d\.bin", texts[116])
+    assert texts[116] == "part01.bin"
     assert not dialog.control(102).visible  # the folder is read-only while unpacking
     if answer == IDNO:
         wdrive.screenshot("extractor_main_progress")
 
     box.click(id=answer)
+    held.release()
     if answer == IDNO:
         assert wdrive.wait_exit(proc) == 0
-        done = sorted(out.iterdir())
-        assert [p.name for p in done] == [f"part{i:02}.bin" for i in range(files)]
+        assert sorted(p.name for p in out.iterdir()) == [f"part{i:02}.bin" for i in range(files)]
     else:
         assert wdrive.wait_exit(proc) == 1
-        done = sorted(out.iterdir())
-        assert 0 < len(done) < files
-    for p in done:  # every file left is complete; the one being written was removed
+        # It stopped in the second file, which was removed: only the first one stays.
+        assert sorted(p.name for p in out.iterdir()) == ["part00.bin"]
+    for p in out.iterdir():  # every file left is complete
         assert p.stat().st_size == size, p.name
     assert sx.leftovers(out) == []
 

@@ -101,9 +101,10 @@ def test_unnumbered_set_prompts_for_every_disk(tree, workdir):
     proc = sx.start(dist / "setup.exe", out, ["-a", wdrive.unix_to_windows(drive / "data.zip")])
     asked = []
     while True:
+        # The next prompt, or the program's end once every disk has been read.
         try:
-            box = wdrive.wait_message_box(title=sx.TITLE, timeout=30)
-        except LookupError:
+            box = wdrive.wait_message_box(title=sx.TITLE, timeout=120, until_ended=proc)
+        except wdrive.Ended:
             break
         text = prompt_text(box)
         n = int(text.split("číslo ")[1].split(".")[0])
@@ -114,8 +115,6 @@ def test_unnumbered_set_prompts_for_every_disk(tree, workdir):
         shutil.copy(volumes[n - 1], drive / "data.zip")  # the disk is exchanged
         box.click(id=1)
         box.wait_gone()
-        if proc.poll() is not None:
-            break
     assert wdrive.wait_exit(proc) == 0
     # The directory's disk first, then every disk in order as the entries run on.
     assert asked[0] == cd_disk + 1

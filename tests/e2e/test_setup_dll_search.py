@@ -87,7 +87,7 @@ def test_a_whole_installation_and_uninstallation_load_no_planted_dll(workdir, bu
     assert markers(folder, target) == []
 
     r = wdrive.run(target / "unsetup.exe", ["/s", win(target / "DelList.lst")], cwd=target, env=env)
-    assert r.returncode in (0, 1), r
+    assert r.returncode == 0, r
     # The original ends before its copy in the temporary folder has removed it.
     assert wdrive.poll(lambda: not (target / "unsetup.exe").exists(), timeout=60)
     assert not (target / "a.txt").exists()

@@ -318,42 +318,38 @@ def setup_processes(exe: Path):
 
 
 def test_killed_mid_copy_then_installed_again(workdir, build):
-    """The process dies at a block chosen from the seed (SIGKILL, as a sudden restart), then the
-    same installation runs again and completes; uninstalling both, the later first, leaves the
-    user's file alone in the folder."""
+    """The process dies inside a file, at a block chosen from the seed (SIGKILL, as a sudden
+    restart), then the same installation runs again and completes; uninstalling both, the later
+    first, leaves the user's file alone in the folder. setup's copy seam holds the run right
+    after the chosen block, so the kill lands there however fast the machine is."""
     target = workdir / "Target"
     per_file = 64
     names = [f"f{i}.bin" for i in range(6)]
+    # Each file is per_file whole blocks and a short one.
     files = [(n, data(n, per_file * BLOCK + 100)) for n in names]
     before = user_files(target, {"f3.bin": b"the user's f3"})
     exe = make_set(workdir / "set", target, [("Program", 0, True, True, "<InstallDir>", files)], pages=(130,))
     rnd = random.Random(SEED)
-    chosen = rnd.randrange(1, len(names) * per_file)
-    index, block = divmod(chosen, per_file)
+    index, block = rnd.randrange(len(names)), rnd.randrange(1, per_file + 1)
     staged = target / f"~IVI_{names[index]}"
-    print(f"seed {SEED}: killed in block {block} of {names[index]} (block {chosen} of the copy)")
-    proc, main, w = start(exe)
-    # Found before the copy starts: a search of /proc takes longer than copying a block.
+    print(f"seed {SEED}: killed after block {block} of {names[index]}")
+    proc, main, w = start(exe, {"PARVANE_TEST_HOLD_BLOCK": str(index * (per_file + 1) + block)})
     pids = setup_processes(exe)
     assert pids, "the setup process is not found"
     go(w)
-    placed = target / names[index]
-
-    def reached():
-        try:
-            return staged.stat().st_size >= block * BLOCK
-        except OSError:  # not there yet, or already renamed: the poll came too late
-            return placed.exists() and placed.stat().st_size == len(files[index][1])
-    # Polled without a pause: a 2 MB file is copied in a few milliseconds.
-    assert wdrive.poll(reached, timeout=180, interval=0)
-    for pid in pids:
-        os.kill(pid, signal.SIGSTOP)
-    size = staged.stat().st_size if staged.exists() else None
+    # Held right after that block: the staged file stays at its size.
+    assert wdrive.poll(lambda: staged.exists() and staged.stat().st_size == block * BLOCK,
+                       timeout=180, interval=0.05), f"the copy never held in {names[index]}"
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
-    print(f"the staged {staged.name} held {size} bytes when the process died"
-          + ("" if size is None else f" (it died in block {size // BLOCK})"))
     wdrive.poll(lambda: proc.poll() is not None, timeout=60)
+    # It died inside the file: the staged part is there, the files before it are whole, none
+    # after it was begun.
+    assert staged.stat().st_size == block * BLOCK
+    for n, content in files[:index]:
+        assert (target / n).read_bytes() == content
+    for n, _ in files[index + 1:]:
+        assert not (target / f"~IVI_{n}").exists()
     # What the sudden end left: whole files only, the user's file in place or set aside.
     for n, content in files:
         p = target / n

@@ -241,11 +241,12 @@ def test_a_key_under_an_unknown_root_is_installed_and_uninstalled(workdir, build
 @pytest.mark.parametrize("last", ["RB6", "RB7"])
 def test_completion_page_with_or_without_restart(workdir, last):
     """Either answer ends the program after a complete log; the restart itself is left out by
-    the test seam."""
+    the test seam, which leaves a file in its place: there for RB6 (restart), not for RB7."""
     target = workdir / "Target"
     exe = make_set(workdir / "set", target, [("Program", 0, True, True, "<InstallDir>", FILES)],
                    pages=(140,), main="Restart=0")
-    proc, main, w = start(exe, RESTART_SEAM)
+    trace = workdir / "restart requested"
+    proc, main, w = start(exe, {"PARVANE_NO_RESTART": win(trace)})
     wh.press(w, wh.NEXT, 115)
     wh.press(w, wh.NEXT, 120)
     w.click(id=wh.NEXT)
@@ -254,6 +255,7 @@ def test_completion_page_with_or_without_restart(workdir, last):
     w.click(id=wh.rb(int(last[2:])))
     w.click(id=wh.NEXT)
     assert wdrive.wait_exit(proc, timeout=60) == 0
+    assert trace.exists() == (last == "RB6")
     head(read_log(target / "DelList.lst"), texts_language=1)
 
 

@@ -29,26 +29,29 @@ def setup_exe(build):
     return build / "win64" / "setup.exe"
 
 
-def test_missing_script_is_reported_first(workdir, setup_exe):
-    exe = installset.write_set(workdir, setup_exe, script_bytes=None, package_bytes=None,
-                               language=False)
-    texts = run_to_message_box(exe, "setup-missing-script")
-    assert texts == ["File not found:\r\r" + upper_win(workdir / "Setup.iss")]
+# Which file of the set is missing (the ones before it are there) and the path the message
+# names: the script first, then the package, then the language library (whose path keeps the
+# folder's case; the others come upper-case).
+MISSING = {
+    "script": (None, None, "setup-missing-script",
+               lambda folder: upper_win(folder / "Setup.iss")),
+    "package": (TWO_SECTIONS, None, "setup-missing-package",
+                lambda folder: upper_win(folder / "Setup.pak")),
+    "language library": (TWO_SECTIONS, PAK_SECTIONS, "setup-missing-language",
+                         lambda folder: wdrive.unix_to_windows(folder) + "\\Language.dll"),
+}
 
 
-def test_missing_package_reported_before_missing_language_library(workdir, setup_exe):
-    exe = installset.write_set(workdir, setup_exe, installset.script(TWO_SECTIONS), None,
-                               language=False)
-    texts = run_to_message_box(exe, "setup-missing-package")
-    assert texts == ["File not found:\r\r" + upper_win(workdir / "Setup.pak")]
-
-
-def test_missing_language_library_keeps_the_folder_case(workdir, setup_exe):
+@pytest.mark.parametrize("missing", list(MISSING))
+def test_the_first_missing_file_is_reported(workdir, setup_exe, missing):
+    sections, pak_sections, shot, path = MISSING[missing]
     folder = workdir / "Sets" / "Example"
-    exe = installset.write_set(folder, setup_exe, installset.script(TWO_SECTIONS),
-                               installset.package(PAK_SECTIONS), language=False)
-    texts = run_to_message_box(exe, "setup-missing-language")
-    assert texts == ["File not found:\r\r" + wdrive.unix_to_windows(folder) + "\\Language.dll"]
+    exe = installset.write_set(folder, setup_exe,
+                               installset.script(sections) if sections else None,
+                               installset.package(pak_sections) if pak_sections else None,
+                               language=False)
+    texts = run_to_message_box(exe, shot)
+    assert texts == ["File not found:\r\r" + path(folder)]
 
 
 def test_program_without_extension_appends_iss(workdir, setup_exe):

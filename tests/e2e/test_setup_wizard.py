@@ -3,6 +3,12 @@ installation set and driven through its windows like a person: buttons, radio bu
 check box, the check list's boxes and the language icon with the mouse, the directory chooser,
 the conflict dialog, Cancel and the close box on every page. The test library's texts name
 their ids ("L2 90.4"), so each caption shows which text it got."""
+import getpass
+import os
+import subprocess
+import uuid
+from pathlib import Path
+
 import pytest
 
 import wdrive
@@ -194,7 +200,7 @@ def test_chooser_typed_folder_then_another_drive(workdir, change_drive):
     d = chooser()
     d.set_text(wh.NEW_DIR, "C:\\Typed")
     if change_drive:
-        drives = sorted(p.name.upper() for p in (wdrive.build_dir() / "wine" / "dosdevices").iterdir()
+        drives = sorted(p.name.upper() for p in (Path(os.environ["WINEPREFIX"]) / "dosdevices").iterdir()
                         if len(p.name) == 2 and p.name.endswith(":"))
         d.select(wh.DRIVES, drives.index("Z:"))
     d.click(id=wh.ACCEPT)
@@ -272,21 +278,29 @@ def test_copy_start_two_conflicts_and_the_completion_page(workdir, last, result)
     assert end["WizardResult"] == result
 
 
-def test_group_name_follows_the_edit_and_the_list(workdir):
-    folder = wh.make_set(workdir, SECTIONS, pages=(110,), groups=["Program"])
-    proc, w = wh.start(folder)
-    wh.press(w, wh.NEXT, 110)
-    w.set_text(wh.EDIT2, "My Tools")
-    groups = wh.text(w, wh.LISTBOX1)  # the prefix's program groups, if any
-    has_groups = groups != ""
-    if has_groups:
-        w.select(wh.LISTBOX1, 0)
-    finish(proc, w)
+@pytest.mark.parametrize("chosen", [False, True])
+def test_group_name_follows_the_edit_and_the_list(workdir, chosen):
+    """The typed name stands until a group of the list is chosen; then the group's name. The
+    list holds the prefix's program groups, among them one the test makes."""
+    programs = (Path(os.environ["WINEPREFIX"]) / "drive_c" / "users" / getpass.getuser() / "AppData"
+                / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs")
+    assert programs.is_dir(), programs
+    mine = programs / f"Parvane Group {uuid.uuid4().hex[:8]}"
+    mine.mkdir()
+    try:
+        folder = wh.make_set(workdir, SECTIONS, pages=(110,), groups=["Program"])
+        proc, w = wh.start(folder)
+        wh.press(w, wh.NEXT, 110)
+        w.set_text(wh.EDIT2, "My Tools")
+        groups = wh.text(w, wh.LISTBOX1).split("|")  # the list's lines as the wizard holds them
+        assert mine.name in groups
+        if chosen:
+            w.select(wh.LISTBOX1, groups.index(mine.name))
+        finish(proc, w)
+    finally:
+        mine.rmdir()
     stage = wh.result(folder)[0]
-    assert stage["GroupName"] == stage["Edit2"] == stage["AppGroupName"]
-    assert (stage["GroupName"] != "My Tools") == has_groups
-    if has_groups:  # the driver reads the list's lines as the wizard holds them
-        assert stage["GroupName"] == groups.split("|")[0]
+    assert stage["GroupName"] == stage["Edit2"] == stage["AppGroupName"] == (mine.name if chosen else "My Tools")
 
 
 def test_keyboard_only_from_the_first_page_to_the_copy(workdir):
@@ -323,5 +337,16 @@ def test_screenshots_of_every_page(workdir, language):
     shots[140] = wdrive.screenshot(f"wizard-L{language}-page-140")
     w.click(id=wh.NEXT)
     assert wdrive.wait_exit(proc) == 0
-    assert all(p.exists() for p in shots.values())
     assert wh.result(folder)[-1]["LanguageNo"] == str(language)
+    # Each screenshot shows its own page: it differs from the one before it.
+    pages = list(shots)
+    for before, after in zip(pages, pages[1:]):
+        assert differing_pixels(shots[before], shots[after]) > 0, (before, after)
+
+
+def differing_pixels(a, b) -> int:
+    """How many pixels two pictures of the same size differ in (ImageMagick's compare)."""
+    r = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode in (0, 1), r.stderr  # 2: the pictures could not be compared
+    return int(float(r.stderr.split()[0]))

@@ -99,7 +99,9 @@ def test_the_window_asks_once_removes_everything_and_sums_up(workdir, build):
     wdrive.screenshot("unsetup-summary")
     last.click(id=REMOVE)
     assert wdrive.wait_exit(proc) == 0
-    # The copy removes the original program file and its folders once the original ended.
+    # The copy, which showed the window, hands its exit code to the original before its window
+    # is gone, and removes the original program file and its folders once the original ended.
+    last.wait_gone(timeout=60)
     assert wdrive.poll(lambda: not prog.exists(), timeout=30), tree(workdir)
     assert tree(workdir) == []
     # Nothing of the uninstaller stays in the temporary folder once its copy has ended.
@@ -117,6 +119,20 @@ def test_silent_mode_keeps_a_changed_file_and_says_so_in_its_exit_code(workdir, 
     assert r.returncode == 1
     assert tree(workdir) == ["Prog", "Prog/App", "Prog/App/b.txt"]
     assert changed.read_bytes() == b"my notes"
+
+
+def test_a_file_whose_backup_is_gone_is_kept(workdir, build):
+    """The log says the installation replaced a.txt and kept the old one in BackUp, which is
+    gone: the file stays in place (the old one cannot come back), the rest goes, exit 1."""
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    prog = log.parent
+    text = log.read_bytes().decode("cp1250")
+    backup = win(prog / "BackUp" / "a.txt")
+    log.write_bytes(text.replace("UnFile1BackUp=\r\n", f"UnFile1BackUp={backup}\r\n", 1).encode("cp1250"))
+    r = wdrive.run(build / "win64" / "unsetup.exe", ["/s", win(log)], cwd=workdir)
+    assert r.returncode == 1
+    assert tree(workdir) == ["Prog", "Prog/a.txt"]
+    assert (prog / "a.txt").read_bytes() == b"A"
 
 
 @pytest.mark.parametrize("damage, reason", [
@@ -191,3 +207,46 @@ def test_a_file_the_system_will_not_let_go(workdir, build, fault):
     release.unlink()
     assert wdrive.run(unsetup, ["/s", win(log)], cwd=workdir).returncode == 0
     assert tree(workdir) == []
+
+
+ENGLISH_ERROR = "Uninstall Error"  # the caption without a log's texts
+
+
+@pytest.mark.parametrize("case, code", [("no log named", 6), ("missing log", 3)])
+def test_no_usable_log_is_refused_with_its_text_and_exit_code(workdir, build, case, code):
+    """Without a log named, the usage and exit code 6; with a log that is not there, its path
+    under "not found" and 3; the same codes without a window (/s)."""
+    unsetup = build / "win64" / "unsetup.exe"
+    missing = workdir / "gone" / "DelList.lst"
+    args = [] if case == "no log named" else [win(missing)]
+    proc = wdrive.start(unsetup, args, cwd=workdir)
+    box = wdrive.wait_message_box(title=ENGLISH_ERROR, timeout=60)
+    text = "".join(box.static_texts())
+    if case == "no log named":
+        assert text == "Usage: unsetup [/s] <path of the uninstall log>"
+    else:
+        assert text == "The uninstall log was not found:\r" + win(missing)
+    box.click(text="OK")
+    assert wdrive.wait_exit(proc) == code
+    assert wdrive.run(unsetup, ["/s", *args], cwd=workdir).returncode == code
+    assert not missing.parent.exists()
+
+
+def test_a_second_uninstaller_is_refused_while_one_runs(workdir, build):
+    """While one uninstaller shows its window, another (of the same or any log) says that one
+    runs already and ends with 5, changing nothing; /s the same without a window."""
+    log = make_installation(workdir, build / "win64" / "unsetup.exe", with_program=False)
+    before = tree(workdir)
+    unsetup = build / "win64" / "unsetup.exe"
+    first = wdrive.start(unsetup, [win(log)], cwd=workdir)
+    window = wdrive.wait_window(title=TEXTS[1], timeout=60)
+    second = wdrive.start(unsetup, [win(log)], cwd=workdir)
+    box = wdrive.wait_message_box(title=TEXTS[37], timeout=60)
+    assert "".join(box.static_texts()) == TEXTS[42]
+    box.click(text="OK")
+    assert wdrive.wait_exit(second) == 5
+    assert wdrive.run(unsetup, ["/s", win(log)], cwd=workdir).returncode == 5
+    assert tree(workdir) == before
+    window.click(id=CANCEL)
+    assert wdrive.wait_exit(first) == 2
+    assert tree(workdir) == before

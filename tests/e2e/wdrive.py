@@ -357,22 +357,34 @@ class Window:
             return True
 
 
-def wait_window(cls=None, title=None, pid=None, timeout=30) -> Window:
+class Ended(LookupError):
+    """The program a wait watched ended without showing the window."""
+
+
+def wait_window(cls=None, title=None, pid=None, timeout=30, until_ended=None) -> Window:
     """A visible top-level window of the programs the test started (or of the one program
-    pid, a Program or its process id)."""
+    pid, a Program or its process id). With until_ended (a Program), the wait ends as soon as
+    that program has ended without the window: Ended is raised."""
     args = ["wait", "--timeout", int(timeout * 1000)]
+    if until_ended is not None:
+        args += ["--until-ended", until_ended.pid]
     if cls:
         args += ["--class", cls]
     if title is not None:
         args += ["--title", title]
     if pid:
         args += ["--pid", getattr(pid, "pid", pid)]
-    return Window(_wdrive(*args, timeout=timeout + 60)[0][0])
+    try:
+        return Window(_wdrive(*args, timeout=timeout + 60)[0][0])
+    except LookupError as e:
+        if until_ended is not None and str(e).endswith(": ended"):
+            raise Ended(str(e)) from None
+        raise
 
 
-def wait_message_box(title=None, timeout=30) -> Window:
+def wait_message_box(title=None, timeout=30, until_ended=None) -> Window:
     """A message box or any dialog of the standard dialog class."""
-    return wait_window(cls="#32770", title=title, timeout=timeout)
+    return wait_window(cls="#32770", title=title, timeout=timeout, until_ended=until_ended)
 
 
 def top_windows():

@@ -230,13 +230,14 @@ TEST_F(PakRoundTrip, ExtractRefusesDamagedPackages) {
     EXPECT_NE(s.message.find(c.message), std::string::npos) << c.what << ": " << s.message;
     EXPECT_FALSE(Exists(dir_ / "bad/0/f.txt")) << c.what;
   }
-  // A flipped byte inside compressed data either fails to decode or yields other bytes;
-  // it must never crash or leave a partial file on failure.
+  // A byte flipped inside the compressed data (the format has no check of the data itself):
+  // in this package it breaks the block's decoding, which is refused with the block named;
+  // no crash, and no partial file.
   WriteFile(dir_ / "flip.pak", flipped);
   const ToolStatus s = ExtractPackage(dir_ / "flip.pak", dir_ / "flip");
-  if (!s.ok) {
-    EXPECT_FALSE(Exists(dir_ / "flip/0/f.txt"));
-  }
+  EXPECT_FALSE(s.ok);
+  EXPECT_NE(s.message.find("block 1 of file 0 cannot be decompressed"), std::string::npos) << s.message;
+  EXPECT_FALSE(Exists(dir_ / "flip/0/f.txt"));
 }
 
 TEST(PakVersion, AcceptanceRule) {

@@ -17,8 +17,9 @@
 //   leftovers                        visible windows of the started programs: handle, pid, class, caption
 //   cleanup                          ends every started program still running; answers their ids
 //   list                             top-level windows: handle, pid, visible|hidden, class, caption
-//   wait [--class C] [--title T] [--pid P] [--timeout MS] [--any]
+//   wait [--class C] [--title T] [--pid P] [--timeout MS] [--any] [--until-ended PID]
 //                                    waits for a visible top-level window, answers its handle
+//                                    (or the error "ended" once the program PID has ended)
 //   gone HANDLE [--timeout MS]       waits until the window no longer exists
 //   texts HANDLE                     the window and its controls: id, class, state, text
 //   click HANDLE (--id N | --text T) presses a button (exact text, '&' ignored)
@@ -451,12 +452,20 @@ Answer Wait(Driver& d, const Args& args) {
     q.pid = static_cast<DWORD>(std::strtoul(pid->c_str(), nullptr, 10));
   bool any = args.Flag("--any") || !d.serving;
   if (!any) q.programs = &d.programs;
+  // --until-ended PID: the wait also ends when that program (one started here) has ended
+  // without showing the window; the answer is then "ended".
+  HANDLE watched = nullptr;
+  if (const std::string* until = args.Option("--until-ended")) {
+    watched = d.programs.Find(static_cast<DWORD>(std::strtoul(until->c_str(), nullptr, 10)));
+    if (!watched) return Fail("not a program started here");
+  }
   DWORD limit = args.Timeout();
   DWORD start = GetTickCount();
   for (;;) {
     if (!any) d.programs.Refresh();
     EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&q));
     if (q.found) return Rows1(HandleText(q.found));
+    if (watched && !Running(watched)) return Fail("ended");
     if (GetTickCount() - start > limit)
       return Fail(any ? "no such window" : "no such window of the programs started here");
     Sleep(100);

@@ -4,8 +4,8 @@
 //   spawn FOLLOW.exe DIR      starts FOLLOW.exe (a copy of this program beside it) with
 //                             "hold DIR" and ends at once
 //   hold DIR                  writes DIR\held, then runs until DIR\release exists
-//   readonly                  leaves a read-only file and a read-only folder holding a
-//                             read-only file
+//   readonly [DIR]            leaves a read-only file and a read-only folder holding a
+//                             read-only file (with DIR: then holds as "hold DIR" does)
 //   exit                      ends at once
 //   lock FILE SHARE DIR       opens FILE for reading with the sharing SHARE ("none": no
 //                             sharing at all, "read": reading only), writes DIR\held, and
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   if (mode == "spawn" && argc == 4) return Spawn(argv[2], argv[3]);
   if (mode == "hold" && argc == 3) return Hold(argv[2]);
   if (mode == "readonly" && argc == 2) return ReadOnly();
+  if (mode == "readonly" && argc == 3) return ReadOnly() == 0 ? Hold(argv[2]) : 1;
   if (mode == "exit" && argc == 2) return 0;
   if (mode == "lock" && argc == 5) return Lock(argv[2], argv[3], argv[4]);
   return 2;

@@ -8,5 +8,5 @@ foreach(name extractor_inflate_model_test extractor_paths_test extractor_zipdir_
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${work})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 180)
+                       DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 180 RESOURCE_LOCK ${name})
 endforeach()

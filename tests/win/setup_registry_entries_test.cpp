@@ -63,6 +63,13 @@ class RegistryTest : public testing::Test {
  protected:
   void SetUp() override {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kBase);
+    // The base's parent is there before every case, whichever case runs first: the chain
+    // of keys a case creates starts at the base.
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ParvaneTest", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &parent, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(parent);
     ClearMacroValues();
     log_ = systest::FreshFolder("registry") + "\\DelList.lst";
   }

@@ -67,11 +67,17 @@ TEST_F(RunTest, StartProcessWaitsAndGivesTheExitCode) {
   EXPECT_TRUE(systest::FileExists(marker));  // already there: the process has ended
 }
 
+// Leaves the file that a marker program started with "until=<file>" waits for.
+void Release(const std::string& gate) { systest::WriteFile(gate, ""); }
+
 TEST_F(RunTest, StartProcessWithoutWaitingReportsStillActive) {
   const std::string marker = root_ + "\\nowait.txt";
-  const int32_t code = StartProcess(Quote(helper_) + " " + Quote(marker) + " 0 3000", 1, false);
+  const std::string gate = root_ + "\\nowait.go";
+  // The program is held until the gate file appears: it cannot have ended on its own.
+  const int32_t code = StartProcess(Quote(helper_) + " " + Quote(marker) + " 0 " + Quote("until=" + gate), 1, false);
   EXPECT_EQ(code, kProcessStillActive);
   EXPECT_FALSE(systest::FileExists(marker));
+  Release(gate);
   EXPECT_TRUE(WaitForFile(marker));
 }
 
@@ -89,9 +95,11 @@ TEST_F(RunTest, TheWindowStateIsPassedAsItsLow16Bits) {
 TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
   SetMacroValue(TMacro::InstallDir, systest::ProgramDir());
   const std::string slow = root_ + "\\slow.txt";
+  const std::string gate = root_ + "\\slow.go";
   const std::string quick = root_ + "\\quick.txt";
   TRunItems runs;
-  runs.Add(TRunItem{"<InstallDir>\\setup_run_marker.exe " + Quote(slow) + " 0 4000", 1, false, ""});
+  // The first program is held until the gate file appears, which only the test makes.
+  runs.Add(TRunItem{"<InstallDir>\\setup_run_marker.exe " + Quote(slow) + " 0 " + Quote("until=" + gate), 1, false, ""});
   runs.Add(TRunItem{root_ + "\\missing.exe /x", 1, true, ""});  // skipped silently
   runs.Add(TRunItem{Quote(helper_) + " " + Quote(quick) + " 3 0 \"two words\" /setup", 1, true, ""});
   EXPECT_TRUE(RunItems(runs));
@@ -103,6 +111,7 @@ TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
                                      " \"3\" \"0\" \"two words\" \"/setup\""});
   const std::vector<std::string> args = {quick, "3", "0", "two words", "/setup"};
   EXPECT_EQ(MarkerLines(quick, "arg="), args);
+  Release(gate);
   EXPECT_TRUE(WaitForFile(slow));
   TRunItems empty;
   EXPECT_FALSE(RunItems(empty));

@@ -1,0 +1,202 @@
+// No text cut off: every caption of the wizard (every page), the directory chooser and the
+// conflict dialog, in every language of the product's Language.dll, is measured in its
+// control's font (the extent of its text, wrapped as the control wraps it) against its
+// control. Labels that show a path with an ellipsis in its middle fit by their nature.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "setup/install/Install_win.h"
+#include "setup/script/Macros.h"
+#include "setup/script/Setup.h"
+#include "setup/ui/LanguageLibrary_win.h"
+#include "setup/ui/SetDirectory_win.h"
+#include "setup/ui/SetInstall_win.h"
+#include "setup/ui/ViewConflict_win.h"
+#include "tests/win/setup_system_testutil.h"
+
+namespace {
+
+// The box of a radio button or check box and the gap before its text, as the system draws
+// them (13 pixels and 4 at 96 dots per inch).
+constexpr int kCheckBoxAndGap = 17;
+// A push button's frame and the room around its caption, on each side.
+constexpr int kButtonMargin = 4;
+
+std::string ClassOf(HWND w) {
+  char name[64] = {};
+  GetClassNameA(w, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND w) {
+  char text[1024] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+// The size text takes in w's font: one line, or wrapped at width.
+SIZE Extent(HWND w, const std::string& text, UINT flags, int width) {
+  HDC dc = GetDC(w);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  RECT r = {0, 0, width, 0};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// What does not fit in the controls below top (but those of skip): "id class "text": needs
+// W x H, has W x H".
+std::vector<std::string> Clipped(HWND top, const std::set<HWND>& skip = {}) {
+  std::vector<HWND> all;
+  EnumChildWindows(
+      top,
+      [](HWND w, LPARAM lp) {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  std::vector<std::string> clipped;
+  for (HWND w : all) {
+    if (skip.count(w)) continue;
+    const std::string text = TextOf(w);
+    if (text.empty()) continue;
+    const std::string cls = ClassOf(w);
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    RECT client;
+    GetClientRect(w, &client);
+    const int width = client.right, height = client.bottom;
+    SIZE need = {0, 0};
+    int room = width;
+    if (lstrcmpiA(cls.c_str(), "Static") == 0) {
+      const LONG type = style & SS_TYPEMASK;
+      if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) continue;
+      if (style & SS_ELLIPSISMASK) continue;
+      const UINT prefix = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+      const bool one_line = type == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE);
+      need = one_line ? Extent(w, text, DT_SINGLELINE | prefix, 0)
+                      : Extent(w, text, DT_WORDBREAK | prefix, width);
+    } else if (lstrcmpiA(cls.c_str(), "Button") == 0) {
+      const LONG type = style & BS_TYPEMASK;
+      if (type == BS_GROUPBOX) {
+        need = Extent(w, text, DT_SINGLELINE, 0);
+        room = width - 2 * 8;  // the caption sits on the frame, inside its corners
+        need.cy = 0;
+      } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+        need = Extent(w, text, DT_SINGLELINE, 0);
+        room = width - 2 * kButtonMargin;
+      } else {
+        const bool lines = (style & BS_MULTILINE) != 0;
+        room = width - kCheckBoxAndGap;
+        need = lines ? Extent(w, text, DT_WORDBREAK, room) : Extent(w, text, DT_SINGLELINE, 0);
+      }
+    } else {
+      continue;  // edits, lists, memos: their contents scroll
+    }
+    if (need.cx > room || need.cy > height) {
+      clipped.push_back(std::to_string(GetDlgCtrlID(w)) + " " + cls + " \"" + text + "\": needs " +
+                        std::to_string(need.cx) + " x " + std::to_string(need.cy) + ", has " +
+                        std::to_string(room) + " x " + std::to_string(height));
+    }
+  }
+  return clipped;
+}
+
+// Runs action once the next modal form is up (a timer tick inside its message loop).
+std::function<void()> pending;
+void WhenModal(std::function<void()> action) {
+  pending = std::move(action);
+  SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto run = std::move(pending);
+    pending = nullptr;
+    if (run) run();
+  });
+}
+
+void Click(TControl& control) { SendMessageA(control.Handle(), BM_CLICK, 0, 0); }
+
+class TextFit : public ::testing::TestWithParam<int32_t> {
+ protected:
+  void SetUp() override {
+    ClearMacroValues();
+    SetMacroValue(TMacro::FirstDisk, "C:");
+    SetMacroValue(TMacro::InstallDir, "C:\\Program Files\\Common Files\\Uk\xE1zkov\xFD program s dlouh\xFDm n\xE1zvem");
+    SetMacroValue(TMacro::BDEInstallDir, "C:\\Program Files\\Common Files\\Uk\xE1zkov\xFD datab\xE1zov\xFD stroj");
+    dir_ = systest::WorkDir();
+    ASSERT_TRUE(CopyFileA((systest::ProgramDir() + "\\Language.dll").c_str(), (dir_ + "\\Language.dll").c_str(), FALSE));
+    TSectionItem s;
+    s.Name = "Program";
+    s.InstMust = true;
+    s.InstInit = true;
+    s.Size = s.DiskSize = 4096;
+    s.InfoLine = "About the program";
+    setup.Sections.Add(s);
+    s.Name = "Engine";
+    s.Type = kSectionDatabase;
+    s.InstMust = false;
+    setup.Sections.Add(s);
+    for (size_t c = 0; c < setup.Pages.size(); ++c) setup.Pages[c] = true;
+    setup.Params.LangInit = GetParam();
+    env.SetupDir = dir_;
+    env.DiskFreeSpace = [](const std::string&) { return int64_t{500} << 30; };
+    env.SizeText = [](int64_t bytes) { return SizeText(bytes, false); };
+  }
+  void TearDown() override { ClearMacroValues(); }
+
+  std::string dir_;
+  TSetup setup;
+  TLanguage language;
+  TSetInstallEnv env;
+};
+
+TEST_P(TextFit, EveryCaptionOfTheWizardTheChooserAndTheConflictDialogFits) {
+  TSetDirectory chooser;
+  TSetInstall wizard(setup, language, chooser, env);
+  ASSERT_EQ(wizard.Model().LanguageNo, GetParam());
+  wizard.LB13->SetText(MacroValue(TMacro::InstallDir));  // as the main window fills them
+  wizard.LB17->SetText(MacroValue(TMacro::BDEInstallDir));
+  // Every page in turn, as it fills its values (folders, sizes) when it is shown. The figures
+  // of the sizes are left out: in their 80 pixels, "1 048 576,0 KB" (1 GB) already does not
+  // fit; their layout and format leave no room for a disk of today.
+  const std::set<HWND> figures = {wizard.LB28->Handle(), wizard.LB29->Handle(), wizard.LB30->Handle()};
+  std::set<std::string> in_wizard;
+  for (int page : {10, 20, 30, 40, 70, 80, 90, 100, 110, 115, 120, 140}) {
+    wizard.Model().Page = static_cast<uint8_t>(page);
+    wizard.ShowPage(static_cast<uint8_t>(page));
+    for (const std::string& c : Clipped(wizard.Handle(), figures)) in_wizard.insert(c);
+  }
+  for (const std::string& c : in_wizard) ADD_FAILURE() << "wizard: " << c;
+
+  wizard.ShowPage(70);
+  ShowWindow(wizard.Handle(), SW_SHOWNA);
+  std::vector<std::string> in_chooser;
+  WhenModal([&] {
+    in_chooser = Clipped(chooser.Handle());
+    Click(*chooser.Button1);
+  });
+  Click(*wizard.Button4);
+  ShowWindow(wizard.Handle(), SW_HIDE);
+  for (const std::string& c : in_chooser) ADD_FAILURE() << "chooser: " << c;
+
+  TViewConflict dialog;
+  std::vector<std::string> in_dialog;
+  WhenModal([&] {
+    in_dialog = Clipped(dialog.Handle());
+    Click(*dialog.B2);
+  });
+  dialog.ShowConflict(language, "knihovna.dll", "Sd\xEDlen\xE1 knihovna programu", "1.2.3.4");
+  for (const std::string& c : in_dialog) ADD_FAILURE() << "conflict dialog: " << c;
+}
+
+// Every language of the product's library (the table of tools/language/texts.txt).
+INSTANTIATE_TEST_SUITE_P(Languages, TextFit, ::testing::Values(1, 2));
+
+}  // namespace
