@@ -21,7 +21,9 @@ REGISTRY = ["HKLM\\SOFTWARE", "HKCU\\Software", "HKCR"]
 
 def registry(workdir, tag):
     """The registry's trees the installation writes into, as text, one block a key; wine's own
-    keys (which it changes by itself, e.g. its temporary system parameters) left out."""
+    keys (which it changes by itself, e.g. its temporary system parameters) and the view
+    settings the shell makes when it first shows a folder (a new group's folder window, in a
+    fresh prefix) left out."""
     texts = []
     for n, key in enumerate(REGISTRY):
         target = workdir / f"{tag}-{n}.reg"
@@ -29,8 +31,9 @@ def registry(workdir, tag):
                            env=wdrive.wine_env(), capture_output=True, timeout=120)
         assert r.returncode == 0, r.stderr
         blocks = target.read_bytes().decode("utf-16").split("\r\n\r\n")
-        texts += [b for b in blocks if not b.upper().startswith(("[HKEY_CURRENT_USER\\SOFTWARE\\WINE",
-                                                                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WINE"))]
+        texts += [b for b in blocks if not b.upper().startswith((
+            "[HKEY_CURRENT_USER\\SOFTWARE\\WINE", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WINE",
+            "[HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\EXPLORER\\ADVANCED"))]
     return texts
 
 
