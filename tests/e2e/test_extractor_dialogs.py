@@ -83,6 +83,20 @@ def test_protected_file_asks_again_after_all(workdir):
         assert (out / name).read_bytes() == b"new " + name.encode()
 
 
+def rejected_password(archive, name):
+    """A wrong password that the entry's check byte rejects. The encryption header is random,
+    so any one wrong password passes that one-byte check for one archive in 256, and is then
+    found wrong only by the data (a data error, not the question again)."""
+    with zipfile.ZipFile(archive) as z:
+        for n in range(256):
+            candidate = f"zle{n}" if n else "zle"
+            try:
+                z.open(name, pwd=candidate.encode()).close()
+            except RuntimeError:  # the check byte differs
+                return candidate
+    raise AssertionError("no wrong password is rejected by the check byte")
+
+
 @pytest.mark.parametrize("level", ["-0", "-6"])
 def test_password_wrong_then_right(workdir, level):
     src = sx.fresh(workdir / "src")
@@ -98,7 +112,7 @@ def test_password_wrong_then_right(workdir, level):
     proc = sx.start(exe, out)
     box = sx.wait_dialog(PASSWORD)
     assert sx.labels(box)[116] == "x.txt"
-    box.set_text(127, "zle")
+    box.set_text(127, rejected_password(archive, "x.txt"))
     wdrive.screenshot(f"extractor_password_{level[1:]}")
     box.click(text="OK")
     box.wait_gone()
