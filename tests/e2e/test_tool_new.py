@@ -86,14 +86,7 @@ def test_a_new_project_builds_installs_and_uninstalls_leaving_nothing(workdir, r
     files_before, registry_before = drive_c(), registry(workdir, "before")
     installer = wdrive.start(out / "Install.exe", cwd=out)
     window = wdrive.wait_window(cls="TSetInstall", timeout=120)
-    page = None
-    for _ in range(20):
-        assert wdrive.poll(lambda: wh.current_page(window) not in (None, page), timeout=60)
-        page = wh.current_page(window)
-        window.click(id=wh.NEXT)
-        if page == 120:
-            break
-    assert page == 120
+    wh.next_to_the_copy(window)
     assert wdrive.poll(lambda: wh.current_page(window) == 140, timeout=120)
     window.click(id=wh.NEXT)
     assert wdrive.wait_exit(installer, timeout=120) == 0

@@ -109,14 +109,7 @@ def test_signed_programs_verify_and_the_signed_installer_installs(workdir, certi
     base = sx.fresh(workdir / "tmp")
     proc = sx.start(out / "Install.exe", workdir, ["-t", wdrive.unix_to_windows(base)])
     wizard = wdrive.wait_window(cls="TSetInstall", timeout=90)
-    page = None
-    for _ in range(10):
-        assert wdrive.poll(lambda: wh.current_page(wizard) not in (None, page), timeout=60)
-        page = wh.current_page(wizard)
-        wizard.click(id=wh.NEXT)
-        if page == 120:
-            break
-    assert page == 120
+    wh.next_to_the_copy(wizard)
     assert wdrive.wait_exit(proc, timeout=120) == 0
     assert (target / "program.txt").read_bytes() == PROGRAM
     assert (target / "unsetup.exe").read_bytes() == uninstaller.read_bytes()

@@ -132,6 +132,19 @@ def press(window, control_id, then_page=None):
         wait_page(window, then_page)
 
 
+def next_to_the_copy(window, most=20):
+    """Presses Next on every page, taking its defaults, up to and including the page that
+    starts the copy (120)."""
+    page = None
+    for _ in range(most):
+        assert wdrive.poll(lambda: current_page(window) not in (None, page), timeout=60)
+        page = current_page(window)
+        window.click(id=NEXT)
+        if page == 120:
+            return
+    raise AssertionError(f"the wizard did not reach the page that starts the copy (last: {page})")
+
+
 def wait_hidden(window, timeout=20):
     """Waits until a dialog that is kept for reuse is hidden again."""
     gone = wdrive.poll(lambda: not any(h == window.handle and visible
