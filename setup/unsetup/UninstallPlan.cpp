@@ -262,13 +262,9 @@ std::string FirstBelow(const std::string& top, const std::string& key) {
   return end == std::string::npos ? key : key.substr(0, end);
 }
 
-// What the uninstaller may do with a key the log names (in CanonicalRegKey's spelling).
-enum class TKeyUse {
-  Remove,   // an ordinary key
-  TooHigh,  // the root itself, or a key right under a root other than HKEY_CLASSES_ROOT
-};
-
-TKeyUse KeyUse(const std::string& canonical) {
+// True for a key (in CanonicalRegKey's spelling) no uninstaller removes: the root itself, or
+// a key right under a root other than HKEY_CLASSES_ROOT.
+bool TooHighToRemove(const std::string& canonical) {
   const TRegKeyPath path = ParseRegKey(canonical);
   int parts = 0;
   size_t start = 0;
@@ -278,9 +274,7 @@ TKeyUse KeyUse(const std::string& canonical) {
     if (end > start) ++parts;
     start = end + 1;
   }
-  if (parts == 0) return TKeyUse::TooHigh;
-  if (parts == 1 && path.Root != TRegRoot::ClassesRoot) return TKeyUse::TooHigh;
-  return TKeyUse::Remove;
+  return parts == 0 || (parts == 1 && path.Root != TRegRoot::ClassesRoot);
 }
 
 // A value the installation wrote into the log's own section for an entry, or where an older
@@ -422,7 +416,7 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
         e.Top = CanonicalRegKey(top.Value);
         if (e.Top.empty() || !PathWithin(e.Key, e.Top))
           in.Damage(top.Where + " is not a parent of its key: " + top.Value);
-        if (KeyUse(e.Top) == TKeyUse::TooHigh) e.Top = e.Key;  // never up to a key right under its root
+        if (TooHighToRemove(e.Top)) e.Top = e.Key;  // never up to a key right under its root
       }
       (std::string(s) == unlog::kRegsInstall ? entryKeys : keys).push_back(e);
     }
@@ -574,7 +568,7 @@ bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& conte
     // A text that names no key, or a key no uninstaller removes, stays as the log spells it.
     std::vector<std::string> list;
     for (const TKeyEntry& e : entries) {
-      if (e.Key.empty() || KeyUse(e.Key) != TKeyUse::Remove) {
+      if (e.Key.empty() || TooHighToRemove(e.Key)) {
         skip(kind, e.Key.empty() ? e.Text : e.Key, TKeptReason::Outside);
       } else if (std::find(list.begin(), list.end(), e.Key) == list.end()) {
         list.push_back(e.Key);

@@ -42,12 +42,6 @@ void DumpTree(const std::string& dir, std::map<std::string, std::string>& out) {
   snapshot::DumpTree(dir, "", out);
 }
 
-std::string ProgramsFolder() {
-  char path[MAX_PATH] = {0};
-  SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
-  return path;
-}
-
 TRegItem Reg(const std::string& sub, const std::string& name, const std::string& data) {
   return UserStringItem(kRegParent + sub, name, data);
 }
@@ -82,7 +76,7 @@ class Uninstall : public testing::Test {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".pust");
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "pust_auto_file");
-    RemoveTree(ProgramsFolder() + "\\Ukázka odinstalace");
+    RemoveTree(snapshot::ProgramsFolder() + "\\Ukázka odinstalace");
   }
 
   void AddSection(const std::string& szDir, uint8_t type, const PkSection& pk) {
@@ -156,7 +150,7 @@ class Uninstall : public testing::Test {
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> s;
     DumpTree(dir_, s);
-    DumpTree(ProgramsFolder(), s);
+    DumpTree(snapshot::ProgramsFolder(), s);
     DumpKey(HKEY_CURRENT_USER, "Software", s);
     snapshot::LeaveOutEmulatorsOwn(s, "");
     DumpKey(HKEY_CLASSES_ROOT, ".pust", s);
@@ -219,7 +213,7 @@ TEST_F(Uninstall, AWholeInstallationLeavesNothingBehind) {
   const auto before = Snapshot();
   const std::string log = Install();
   EXPECT_TRUE(FileExists(prog_ + "\\Links\\Sub\\Ukázka.lnk"));
-  EXPECT_TRUE(FolderExists(ProgramsFolder() + "\\Ukázka odinstalace"));  // the group
+  EXPECT_TRUE(FolderExists(snapshot::ProgramsFolder() + "\\Ukázka odinstalace"));  // the group
   HKEY key;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".pust", 0, KEY_READ, &key), ERROR_SUCCESS);
   RegCloseKey(key);

@@ -194,12 +194,6 @@ TGenerated Generate(uint32_t seed, const std::string& installDir) {
   return g;
 }
 
-std::string ProgramsFolder() {
-  char path[MAX_PATH] = {0};
-  SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
-  return path;
-}
-
 bool Tagged(const std::string& name, uint32_t seed) {
   const std::string n = UpperCase1250(name);
   return n.find(UpperCase1250(TagOf(seed))) != std::string::npos ||
@@ -219,7 +213,7 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
     ClearMacroValues();
     SetMacroValue(TMacro::InstallDir, prog_);
     SetMacroValue(TMacro::AppTitle, "Ukázka " + TagOf(seed_));
-    SetMacroValue(TMacro::SHPrograms, ProgramsFolder());
+    SetMacroValue(TMacro::SHPrograms, snapshot::ProgramsFolder());
     StartTime = TSystemTime();
     StartTime.Year = 2001;
     StartTime.Month = 3;
@@ -251,14 +245,14 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
     cleanTagged(HKEY_CLASSES_ROOT, "");
     systest::DeleteKeyTree(HKEY_CURRENT_USER, "HKEY_CURRENT_USER");
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((ProgramsFolder() + "\\*").c_str(), &fd);
+    HANDLE h = FindFirstFileA((snapshot::ProgramsFolder() + "\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
       std::vector<std::string> found;
       do {
         if (Tagged(fd.cFileName, seed_)) found.push_back(fd.cFileName);
       } while (FindNextFileA(h, &fd));
       FindClose(h);
-      for (const std::string& f : found) RemoveTree(ProgramsFolder() + "\\" + f);
+      for (const std::string& f : found) RemoveTree(snapshot::ProgramsFolder() + "\\" + f);
     }
   }
 
@@ -266,7 +260,7 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
     std::map<std::string, std::string> s;
     // Files as "F:" + path, keys as "R:" + the full key ("R:HKEY_CURRENT_USER\\Software\\X").
     snapshot::DumpTree(dir_, "F:", s);
-    snapshot::DumpTree(ProgramsFolder(), "F:", s);
+    snapshot::DumpTree(snapshot::ProgramsFolder(), "F:", s);
     snapshot::DumpKey(HKEY_CURRENT_USER, "Software", 64, "R:HKEY_CURRENT_USER\\", s);
     // The machine's classes are the file types, compared by name below.
     snapshot::DumpKey(HKEY_LOCAL_MACHINE, "Software", 64, "R:HKEY_LOCAL_MACHINE\\", s, "Software\\Classes");
@@ -364,7 +358,7 @@ TEST_P(RoundTrip, TheUninstallerUndoesWhatSetupRecorded) {
         break;
       }
       case TUndoKind::Group:
-        excused.push_back("F:" + ProgramsFolder() + "\\" + k.Path);
+        excused.push_back("F:" + snapshot::ProgramsFolder() + "\\" + k.Path);
         break;
       default:
         excused.push_back("F:" + k.Path);

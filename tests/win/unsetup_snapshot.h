@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <iterator>
 #include <map>
@@ -16,6 +17,13 @@
 namespace snapshot {
 
 using TSnapshot = std::map<std::string, std::string>;
+
+// The user's program groups' folder (the Start menu's Programs).
+inline std::string ProgramsFolder() {
+  char path[MAX_PATH] = {0};
+  SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
+  return path;
+}
 
 // Every key at and below root\path with its values, as label + path ("key") and label + path
 // + "|" + value name (type and data), down to depth levels; at depth 0 only the names of the
