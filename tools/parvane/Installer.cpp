@@ -21,6 +21,7 @@
 #include "tools/parvane/FileIo.h"
 #include "tools/parvane/LangLibrary.h"
 #include "tools/parvane/LangTable.h"
+#include "tools/parvane/Manifest.h"
 #include "tools/parvane/PakWriter.h"
 #include "tools/parvane/ScriptText.h"
 #include "tools/parvane/SfxBuild.h"
@@ -234,6 +235,162 @@ ToolStatus SignUninstallers(const InstallerOptions& o, const Staging& staging, M
   return ToolStatus::Ok();
 }
 
+// What a build reads, all of it before anything is written.
+struct BuildInputs {
+  std::string script;         // PROJECT/setup.iss
+  std::string language;       // the language folder
+  std::string texts;          // its table
+  Manifest manifest;
+  std::vector<uint8_t> stub;     // the extractor
+  std::vector<uint8_t> runtime;  // setup.exe
+};
+
+ToolStatus ReadInputs(const InstallerOptions& o, BuildInputs* in) {
+  if (!IsFolder(o.project)) return Error(o.project + ": the project folder does not exist");
+  in->script = Join(o.project, "setup.iss");
+  const std::string manifest_path = Join(o.project, "setup.manifest");
+  in->language = o.language_dir.empty() ? Join(o.project, "language") : o.language_dir;
+  in->texts = Join(in->language, "texts.txt");
+  const struct {
+    const std::string& path;
+    const char* what;
+  } inputs[] = {
+      {in->script, "the installation script"},
+      {manifest_path, "the package manifest"},
+      {in->texts, "the language table"},
+      {o.setup_exe, "the installer runtime (give it with --setup)"},
+      {o.stub, "the extractor (give it with --stub)"},
+  };
+  for (const auto& input : inputs)
+    if (!IsFile(input.path)) return Error(input.path + ": " + input.what + " is missing");
+  ToolStatus st = CheckExeName(o.exe_name);
+  if (!st.ok) return st;
+  if (!o.sign_command.empty()) {
+    st = CheckSignCommand(o.sign_command);
+    if (!st.ok) return st;
+  }
+  st = LoadManifest(manifest_path, in->manifest);
+  if (!st.ok) return st;
+  st = Status(ReadWholeFile(o.stub, &in->stub));
+  if (!st.ok) return st;
+  uint32_t image_end = 0;
+  if (!ImageEnd(in->stub, &image_end).ok() || image_end != in->stub.size())
+    return Error(o.stub + ": not an extractor program (a Windows program that ends at its image end)");
+  st = Status(ReadWholeFile(o.setup_exe, &in->runtime));
+  if (!st.ok) return st;
+  if (!ImageEnd(in->runtime, &image_end).ok()) return Error(o.setup_exe + ": not a Windows program");
+  return ToolStatus::Ok();
+}
+
+// The installation set, written into the staging folder and kept in members (in the order of
+// kSetFiles, then the files the script names beside setup).
+ToolStatus StageSet(const InstallerOptions& o, BuildInputs& in, const Staging& staging,
+                    std::vector<ZipMember>* members) {
+  members->assign(std::size(kSetFiles), ZipMember());
+  for (size_t i = 0; i < members->size(); ++i) (*members)[i].name = kSetFiles[i];
+  ZipMember& setup_exe = (*members)[0];
+  ZipMember& setup_iss = (*members)[1];
+  ZipMember& setup_pak = (*members)[2];
+  ZipMember& language_dll = (*members)[3];
+
+  // The script first: it may add the uninstaller to the package, which is then signed too.
+  std::string script_text;
+  UninstallEntry uninstall;
+  bool register_uninstaller = false;
+  ToolStatus st = PrepareScript(in.script, o.unsetup_exe, &in.manifest, &script_text, &uninstall,
+                                &register_uninstaller);
+  if (!st.ok) return st;
+  setup_exe.data = std::move(in.runtime);
+  if (!o.sign_command.empty()) {
+    st = SignStaged(o, staging, setup_exe.name, &setup_exe.data);
+    if (!st.ok) return st;
+    st = SignUninstallers(o, staging, &in.manifest);
+    if (!st.ok) return st;
+  }
+  st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
+  if (!st.ok) return st;
+  PakStats stats;
+  st = WritePackage(in.manifest, staging.File(setup_pak.name), &stats);
+  if (!st.ok) return st;
+  if (register_uninstaller) {
+    uninstall.size_bytes = stats.input_bytes;
+    script_text = AddUninstallRegistration(script_text, uninstall);
+  }
+  setup_iss.data.assign(script_text.begin(), script_text.end());
+  st = Status(WriteFileAtomic(staging.File(setup_iss.name), setup_iss.data));
+  if (!st.ok) return st;
+  st = Status(ReadWholeFile(staging.File(setup_pak.name), &setup_pak.data));
+  if (!st.ok) return st;
+  // The package is compressed already: stored, it is unpacked at the speed of a copy.
+  setup_pak.stored = true;
+  std::vector<LangIconArgument> icons;
+  st = LanguageIcons(in.language, in.texts, &icons);
+  if (!st.ok) return st;
+  st = MakeLangLibraryFile(in.texts, icons, o.machine, staging.File(language_dll.name));
+  if (!st.ok) return st;
+  st = Status(ReadWholeFile(staging.File(language_dll.name), &language_dll.data));
+  if (!st.ok) return st;
+  std::vector<std::string> beside;
+  st = CheckScriptAndPackage(staging.File(setup_iss.name), staging.File(setup_pak.name), in.script,
+                             &beside);
+  if (!st.ok) return st;
+  // The texts and pictures the script names beside setup come from the project folder.
+  for (const std::string& name : beside) {
+    const std::string source = Join(o.project, name);
+    if (!IsFile(source)) return Error(source + ": the script names it beside setup, but it is missing");
+    if (SameNameIgnoringCase(name, o.exe_name))
+      return Error("--exe " + o.exe_name + ": the script names a file of that name beside setup");
+    ZipMember member;
+    member.name = name;
+    st = CopyFile(source, staging.File(name), &member.data);
+    if (!st.ok) return st;
+    members->push_back(std::move(member));
+  }
+  return ToolStatus::Ok();
+}
+
+// The single-file installer: the extractor with the set as its archive, written into the
+// staging folder as o.exe_name.
+ToolStatus StageInstaller(const InstallerOptions& o, const std::vector<uint8_t>& stub,
+                          const Staging& staging, const std::vector<ZipMember>& members) {
+  std::vector<uint8_t> zip, installer;
+  ToolStatus st = WriteZip(members, true, &zip);
+  if (!st.ok) return st;
+  SfxSettings settings;
+  if (!o.title.empty()) settings.title = o.title;
+  settings.flags = sfx::kBaseTemp | sfx::kFlagTempFolder | sfx::kFlagDeleteTemp;
+  if (!o.dialog) settings.flags |= sfx::kFlagSilent;
+  settings.description = o.description;
+  settings.about = o.about;
+  settings.start_caption = o.start_caption;
+  settings.wait_process = o.wait_process;
+  settings.command = kSetFiles[0];
+  st = Status(BuildSfx(stub, zip, settings, &installer));
+  if (!st.ok) return st;
+  if (!o.sign_command.empty()) {
+    st = SignStaged(o, staging, o.exe_name, &installer);
+    if (!st.ok) return st;
+  }
+  return Status(WriteFileAtomic(staging.File(o.exe_name), installer));
+}
+
+// Every staged file moves into the output folder, once nothing can be in their way.
+ToolStatus MoveIntoPlace(const InstallerOptions& o, const Staging& staging,
+                         const std::vector<ZipMember>& members) {
+  std::vector<std::string> names;
+  for (const ZipMember& m : members) names.push_back(m.name);
+  names.push_back(o.exe_name);
+  for (const std::string& name : names) {
+    const std::string target = Join(o.out_dir, name);
+    if (IsFolder(target)) return Error(target + ": a folder of that name is in the way");
+  }
+  for (const std::string& name : names) {
+    const std::string target = Join(o.out_dir, name);
+    if (!MoveOver(staging.File(name), target)) return Error("cannot move " + name + " into " + o.out_dir);
+  }
+  return ToolStatus::Ok();
+}
+
 }  // namespace
 
 std::string ToolFolder() {
@@ -250,47 +407,9 @@ std::string ToolFolder() {
 }
 
 ToolStatus BuildInstaller(const InstallerOptions& o) {
-  // ---- the inputs ----
-  if (!IsFolder(o.project)) return Error(o.project + ": the project folder does not exist");
-  const std::string script = Join(o.project, "setup.iss");
-  const std::string manifest_path = Join(o.project, "setup.manifest");
-  const std::string language = o.language_dir.empty() ? Join(o.project, "language") : o.language_dir;
-  const std::string texts = Join(language, "texts.txt");
-  const struct {
-    const std::string& path;
-    const char* what;
-  } inputs[] = {
-      {script, "the installation script"},
-      {manifest_path, "the package manifest"},
-      {texts, "the language table"},
-      {o.setup_exe, "the installer runtime (give it with --setup)"},
-      {o.stub, "the extractor (give it with --stub)"},
-  };
-  for (const auto& in : inputs)
-    if (!IsFile(in.path)) return Error(in.path + ": " + in.what + " is missing");
-  ToolStatus st = CheckExeName(o.exe_name);
+  BuildInputs in;
+  ToolStatus st = ReadInputs(o, &in);
   if (!st.ok) return st;
-  const bool sign = !o.sign_command.empty();
-  if (sign) {
-    st = CheckSignCommand(o.sign_command);
-    if (!st.ok) return st;
-  }
-
-  // Every input is read before anything is written.
-  Manifest manifest;
-  st = LoadManifest(manifest_path, manifest);
-  if (!st.ok) return st;
-  std::vector<uint8_t> stub, runtime;
-  st = Status(ReadWholeFile(o.stub, &stub));
-  if (!st.ok) return st;
-  uint32_t image_end = 0;
-  if (!ImageEnd(stub, &image_end).ok() || image_end != stub.size())
-    return Error(o.stub + ": not an extractor program (a Windows program that ends at its image end)");
-  st = Status(ReadWholeFile(o.setup_exe, &runtime));
-  if (!st.ok) return st;
-  if (!ImageEnd(runtime, &image_end).ok()) return Error(o.setup_exe + ": not a Windows program");
-
-  // ---- the output folder and the staged files ----
   std::error_code ec;
   if (fs::exists(FsPath(o.out_dir), ec) && !IsFolder(o.out_dir))
     return Error(o.out_dir + ": the output folder is a file");
@@ -299,102 +418,12 @@ ToolStatus BuildInstaller(const InstallerOptions& o) {
   Staging staging;
   st = staging.Make(o.out_dir);
   if (!st.ok) return st;
-
-  std::vector<ZipMember> members(std::size(kSetFiles));
-  members.reserve(std::size(kSetFiles) + 4);  // and the files beside setup: no reallocation
-  for (size_t i = 0; i < members.size(); ++i) members[i].name = kSetFiles[i];
-  ZipMember& setup_exe = members[0];
-  ZipMember& setup_iss = members[1];
-  ZipMember& setup_pak = members[2];
-  ZipMember& language_dll = members[3];
-
-  // The script first: it may add the uninstaller to the package, which is then signed too.
-  std::string script_text;
-  UninstallEntry uninstall;
-  bool register_uninstaller = false;
-  st = PrepareScript(script, o.unsetup_exe, &manifest, &script_text, &uninstall, &register_uninstaller);
+  std::vector<ZipMember> members;
+  st = StageSet(o, in, staging, &members);
   if (!st.ok) return st;
-  setup_exe.data = std::move(runtime);
-  if (sign) {
-    st = SignStaged(o, staging, setup_exe.name, &setup_exe.data);
-    if (!st.ok) return st;
-    st = SignUninstallers(o, staging, &manifest);
-    if (!st.ok) return st;
-  }
-  st = Status(WriteFileAtomic(staging.File(setup_exe.name), setup_exe.data));
+  st = StageInstaller(o, in.stub, staging, members);
   if (!st.ok) return st;
-  PakStats stats;
-  st = WritePackage(manifest, staging.File(setup_pak.name), &stats);
-  if (!st.ok) return st;
-  if (register_uninstaller) {
-    uninstall.size_bytes = stats.input_bytes;
-    script_text = AddUninstallRegistration(script_text, uninstall);
-  }
-  setup_iss.data.assign(script_text.begin(), script_text.end());
-  st = Status(WriteFileAtomic(staging.File(setup_iss.name), setup_iss.data));
-  if (!st.ok) return st;
-  st = Status(ReadWholeFile(staging.File(setup_pak.name), &setup_pak.data));
-  if (!st.ok) return st;
-  std::vector<LangIconArgument> icons;
-  st = LanguageIcons(language, texts, &icons);
-  if (!st.ok) return st;
-  st = MakeLangLibraryFile(texts, icons, o.machine, staging.File(language_dll.name));
-  if (!st.ok) return st;
-  st = Status(ReadWholeFile(staging.File(language_dll.name), &language_dll.data));
-  if (!st.ok) return st;
-  std::vector<std::string> beside;
-  st = CheckScriptAndPackage(staging.File(setup_iss.name), staging.File(setup_pak.name), script, &beside);
-  if (!st.ok) return st;
-  // The texts and pictures the script names beside setup come from the project folder.
-  for (const std::string& name : beside) {
-    const std::string source = Join(o.project, name);
-    if (!IsFile(source)) return Error(source + ": the script names it beside setup, but it is missing");
-    if (SameNameIgnoringCase(name, o.exe_name))
-      return Error("--exe " + o.exe_name + ": the script names a file of that name beside setup");
-    ZipMember member;
-    member.name = name;
-    st = CopyFile(source, staging.File(name), &member.data);
-    if (!st.ok) return st;
-    members.push_back(std::move(member));
-  }
-
-  // ---- the installer ----
-  // The package is compressed already: stored, it is unpacked at the speed of a copy.
-  setup_pak.stored = true;
-  std::vector<uint8_t> zip, installer;
-  st = WriteZip(members, true, &zip);
-  if (!st.ok) return st;
-  SfxSettings settings;
-  if (!o.title.empty()) settings.title = o.title;
-  settings.flags = sfx::kBaseTemp | sfx::kFlagTempFolder | sfx::kFlagDeleteTemp;
-  if (!o.dialog) settings.flags |= sfx::kFlagSilent;
-  settings.description = o.description;
-  settings.about = o.about;
-  settings.start_caption = o.start_caption;
-  settings.wait_process = o.wait_process;
-  settings.command = kSetFiles[0];
-  st = Status(BuildSfx(stub, zip, settings, &installer));
-  if (!st.ok) return st;
-  if (sign) {
-    st = SignStaged(o, staging, o.exe_name, &installer);
-    if (!st.ok) return st;
-  }
-  st = Status(WriteFileAtomic(staging.File(o.exe_name), installer));
-  if (!st.ok) return st;
-
-  // ---- into place ----
-  std::vector<std::string> names;
-  for (const ZipMember& m : members) names.push_back(m.name);
-  names.push_back(o.exe_name);
-  for (const std::string& name : names) {
-    const std::string target = Join(o.out_dir, name);
-    if (IsFolder(target)) return Error(target + ": a folder of that name is in the way");
-  }
-  for (const std::string& name : names) {
-    const std::string target = Join(o.out_dir, name);
-    if (!MoveOver(staging.File(name), target)) return Error("cannot move " + name + " into " + o.out_dir);
-  }
-  return ToolStatus::Ok();
+  return MoveIntoPlace(o, staging, members);
 }
 
 }  // namespace parvane

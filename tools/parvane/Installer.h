@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "tools/parvane/Manifest.h"  // ToolStatus
+#include "tools/parvane/ToolStatus.h"
 #include "tools/parvane/PeResource.h"
 
 namespace parvane {

@@ -18,7 +18,7 @@
 
 #include "tools/parvane/IconFile.h"
 #include "tools/parvane/LangTable.h"
-#include "tools/parvane/Manifest.h"  // ToolStatus
+#include "tools/parvane/ToolStatus.h"
 #include "tools/parvane/PeResource.h"
 
 namespace parvane {

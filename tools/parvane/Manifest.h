@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/parvane/ToolStatus.h"
+
 namespace parvane {
 
 struct ManifestFile {
@@ -32,13 +34,6 @@ struct Manifest {
   std::string short_text;  // at most 3 characters
   std::string long_text;   // at most 10 characters
   std::vector<ManifestSection> sections;
-};
-
-struct ToolStatus {
-  bool ok = true;
-  std::string message;  // what went wrong, naming the file (and line)
-  static ToolStatus Ok() { return {}; }
-  static ToolStatus Error(std::string m) { return {false, std::move(m)}; }
 };
 
 // Parses manifest text; name is used in messages ("NAME:LINE: ..."), base_dir is joined

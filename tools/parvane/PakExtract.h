@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/parvane/Manifest.h"
+#include "tools/parvane/ToolStatus.h"
 
 namespace parvane {
 

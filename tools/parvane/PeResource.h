@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/parvane/Manifest.h"  // ToolStatus
+#include "tools/parvane/ToolStatus.h"
 
 namespace parvane {
 

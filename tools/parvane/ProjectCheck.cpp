@@ -20,6 +20,7 @@
 #include "setup/script/Text1250.h"
 #include "tools/parvane/FileIo.h"
 #include "tools/parvane/LangTable.h"
+#include "tools/parvane/Manifest.h"
 #include "tools/parvane/PakWriter.h"
 #include "tools/parvane/SfxBuild.h"
 

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/parvane/Manifest.h"
 #include "tools/parvane/ScriptText.h"
 
 namespace parvane {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/parvane/Manifest.h"  // ToolStatus
+#include "tools/parvane/ToolStatus.h"
 
 namespace parvane {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tools/parvane/Manifest.h"  // ToolStatus
+#include "tools/parvane/ToolStatus.h"
 
 namespace parvane {
 
