@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/base/Error.h"
 #include "setup/log/LogFile.h"
 #include "setup/log/UninstallLog.h"
 #include "setup/log/UninstallLogReader.h"
@@ -83,13 +84,13 @@ void CheckPlan(const TUninstallLogReader& log, const TUninstallLogReader* other)
   if (other != nullptr) context.OtherLogs.push_back(other);
 
   TUninstallPlan plan;
-  std::string damage;
-  const bool usable = MakeUninstallPlan(log, context, plan, damage);
-  if (!usable) {
-    if (damage.empty() || !plan.Steps.empty() || !plan.Skipped.empty()) std::abort();
+  try {
+    plan = MakeUninstallPlan(log, context);
+  } catch (const TSetupError& damage) {
+    // A refusal always says why.
+    if (damage.what()[0] == '\0') std::abort();
     return;
   }
-  if (!damage.empty()) std::abort();
 
   // The folders an entry may lie in: the log's own and those the log says were created.
   std::vector<std::string> own = {ParentFolder(context.LogPath)};

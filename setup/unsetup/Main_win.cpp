@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "setup/base/DllSearch_win.h"
+#include "setup/base/Error.h"
 #include "setup/system/CommandLine.h"
 #include "setup/unsetup/Uninstall_win.h"
 #include "setup/unsetup/UninstallPlan.h"
@@ -123,22 +124,19 @@ class TUninstall {
  public:
   TUninstall(const TArgs& args) : args_(args) {}
 
-  // Loads and plans; false (with the message) when the log cannot be used.
-  bool Prepare(std::string& message) {
+  // Loads and plans; a log that cannot be used throws TSetupError with the message the
+  // user reads.
+  void Prepare() {
     logPath_ = FullLogPath(args_.Log);
-    const TLogFileStatus status = log_.Load(logPath_);
-    if (status != TLogFileStatus::kOk) {
-      message = UninstallText(log_, 38) + "\r" + logPath_;
-      return false;
-    }
+    if (log_.Load(logPath_) != TLogFileStatus::kOk)
+      throw TSetupError(UninstallText(log_, 38) + "\r" + logPath_);
     logWritten_ = LastWriteTicks(logPath_);
     const TPlanContext context = SystemPlanContext(logPath_, others_);
-    std::string damage;
-    if (!MakeUninstallPlan(log_, context, plan_, damage)) {
-      message = UninstallText(log_, 39) + "\r" + logPath_ + "\r\r" + damage;
-      return false;
+    try {
+      plan_ = MakeUninstallPlan(log_, context);
+    } catch (const TSetupError& damage) {
+      throw TSetupError(UninstallText(log_, 39) + "\r" + logPath_ + "\r\r" + damage.what());
     }
-    return true;
   }
 
   // True when the plan removes this program's own file.
@@ -413,7 +411,16 @@ class TWindow {
     }
     auto* self = reinterpret_cast<TWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-    return self->Message(message, wParam, lParam);
+    try {
+      return self->Message(message, wParam, lParam);
+    } catch (const std::exception& e) {
+      // Nothing may leave a window procedure: the message is shown, and the run ends as one
+      // the system refused, so the log and the uninstaller's entry stay for another run.
+      MessageBoxA(window, e.what(), self->work_.Text(37).c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+      self->code_ = kFailed;
+      DestroyWindow(window);
+      return 0;
+    }
   }
 
   HINSTANCE instance_;
@@ -439,9 +446,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                   MB_OK | MB_ICONERROR);
     return kUsage;
   }
-  std::string message;
-  if (!work.Prepare(message)) {
-    if (!args.Silent) MessageBoxA(nullptr, message.c_str(), work.Text(37).c_str(), MB_OK | MB_ICONERROR);
+  try {
+    work.Prepare();
+  } catch (const std::exception& e) {
+    if (!args.Silent) MessageBoxA(nullptr, e.what(), work.Text(37).c_str(), MB_OK | MB_ICONERROR);
     return kRefused;
   }
   // One uninstaller at a time.
@@ -457,9 +465,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (code >= 0) return code;
     single = CreateMutexA(nullptr, FALSE, "ParvaneUninstaller");
   }
-  int code;
+  int code = kFailed;
   if (args.Silent) {
-    code = work.Run(nullptr);
+    try {
+      code = work.Run(nullptr);
+    } catch (const std::exception&) {
+      // No window to tell it in: the exit code says the log stays for another run.
+    }
   } else {
     TWindow window(instance, work);
     code = window.Show();

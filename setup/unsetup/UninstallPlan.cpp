@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "setup/base/Error.h"
 #include "setup/log/LogFormat.h"
 #include "setup/script/RegistryRoot.h"
 #include "setup/script/Text1250.h"
@@ -129,55 +130,51 @@ bool EndsWithLnk(const std::string& path) {
   return path.size() > 4 && Upper(path.substr(path.size() - 4)) == ".LNK";
 }
 
-// Reading the log, with the first damage remembered.
+// Reading the log; the first damage ends the reading with a TSetupError that names it.
 class TLogEntries {
  public:
   explicit TLogEntries(const TUninstallLogReader& log) : log_(log) {}
 
   // The counter of a section; 0 when the section is missing.
-  int Count(const std::string& section, const std::string& key) {
+  int Count(const std::string& section, const std::string& key) const {
     if (!log_.SectionExists(section)) return 0;
-    if (!log_.ValueExists(section, key)) return Damage(section, key, "is missing"), 0;
+    if (!log_.ValueExists(section, key)) Damage(section, key, "is missing");
     const std::string text = log_.ReadString(section, key);
-    int value = 0;
     bool digits = !text.empty() && text.size() <= 7;
     for (char c : text) digits = digits && c >= '0' && c <= '9';
-    if (digits) value = std::atoi(text.c_str());
-    if (!digits || value > kMaxEntries) return Damage(section, key, "is not a count"), 0;
+    const int value = digits ? std::atoi(text.c_str()) : 0;
+    if (!digits || value > kMaxEntries) Damage(section, key, "is not a count");
     return value;
   }
 
-  std::string Value(const std::string& section, const std::string& key) {
-    if (!log_.ValueExists(section, key)) return Damage(section, key, "is missing"), std::string();
+  std::string Value(const std::string& section, const std::string& key) const {
+    if (!log_.ValueExists(section, key)) Damage(section, key, "is missing");
     return log_.ReadString(section, key);
   }
 
   // A counted entry: present and not empty (an installation never records nothing).
-  std::string Entry(const std::string& section, const std::string& key) {
+  std::string Entry(const std::string& section, const std::string& key) const {
     const std::string v = Value(section, key);
-    if (ok() && v.empty()) Damage(section, key, "is empty");
+    if (v.empty()) Damage(section, key, "is empty");
     return v;
   }
 
   // A counted path: present and not empty. One that is not a full path is still the
   // installation's (a script may name a relative folder): it is kept, never acted on.
-  std::string Path(const std::string& section, const std::string& key) {
+  std::string Path(const std::string& section, const std::string& key) const {
     const std::string v = Entry(section, key);
     return WellFormedPath(v) ? TrimSlash(v) : v;
   }
 
-  void Damage(const std::string& section, const std::string& key, const std::string& what) {
-    if (damage_.empty()) damage_ = "[" + section + "] " + key + " " + what;
+  [[noreturn]] static void Damage(const std::string& section, const std::string& key,
+                                  const std::string& what) {
+    throw TSetupError("[" + section + "] " + key + " " + what);
   }
-  void Damage(const std::string& what) {
-    if (damage_.empty()) damage_ = what;
-  }
-  bool ok() const { return damage_.empty(); }
-  const std::string& damage() const { return damage_; }
+
+  const TUninstallLogReader& log() const { return log_; }
 
  private:
   const TUninstallLogReader& log_;
-  std::string damage_;
 };
 
 // Deeper keys and folders first; among equals, the later entry first.
@@ -325,6 +322,290 @@ std::vector<size_t> FileOrder(const std::vector<std::string>& files,
   return order;
 }
 
+// Every entry of a log, read and checked before anything is decided.
+struct TLogContents {
+  std::vector<std::string> Dirs, LinkDirs, Links, Files, Backups;
+  std::vector<std::string> Exts, Types;  // one type an extension
+  std::vector<TKeyEntry> Keys, EntryKeys;  // EntryKeys: those of UnRegsInstall
+  std::string Group;                       // empty: no group
+};
+
+void ReadFiles(const TLogEntries& in, TLogContents& out) {
+  const TUninstallLogReader& log = in.log();
+  for (const char* s : {unlog::kFiles, unlog::kFilesBDE}) {
+    // An installation records each file as soon as it is in place and writes the counter
+    // when the copy ends; one that was stopped in between (the machine went down) leaves
+    // entries past the counter, and they name files it made: they are read too, as long as
+    // both keys of the next entry are there.
+    const int c = in.Count(s, unlog::kFileCount);
+    for (int n = 1; n <= kMaxEntries; ++n) {
+      if (n > c && !(log.ValueExists(s, unlog::FilePathKey(n)) &&
+                     log.ValueExists(s, unlog::FileBackUpKey(n))))
+        break;
+      out.Files.push_back(in.Path(s, unlog::FilePathKey(n)));
+      const std::string backup = in.Value(s, unlog::FileBackUpKey(n));
+      out.Backups.push_back(WellFormedPath(backup) ? TrimSlash(backup) : backup);
+    }
+  }
+}
+
+void ReadKeys(const TLogEntries& in, TLogContents& out) {
+  for (const char* s : kRegSections) {
+    for (int n = 1, c = in.Count(s, unlog::kRegCount); n <= c; ++n) {
+      TKeyEntry e;
+      e.Text = in.Entry(s, unlog::RegKey(n));
+      e.Key = CanonicalRegKey(e.Text);
+      // The highest created key of the chain: the key itself or one of its parents.
+      const TDetail top = Detail(in.log(), unlog::RegTopDetail(s, n), s, unlog::OldRegTopKey(n));
+      if (!top.Value.empty() && !e.Key.empty()) {
+        e.Top = CanonicalRegKey(top.Value);
+        if (e.Top.empty() || !PathWithin(e.Key, e.Top))
+          throw TSetupError(top.Where + " is not a parent of its key: " + top.Value);
+        if (TooHighToRemove(e.Top)) e.Top = e.Key;  // never up to a key right under its root
+      }
+      (std::string(s) == unlog::kRegsInstall ? out.EntryKeys : out.Keys).push_back(e);
+    }
+  }
+}
+
+void ReadAssociations(const TLogEntries& in, TLogContents& out) {
+  for (int n = 1, c = in.Count(unlog::kAssociates, unlog::kAssociateCount); n <= c; ++n) {
+    const std::string ext = in.Entry(unlog::kAssociates, unlog::AssociateKey(n));
+    // An installation writes one full stop and then a name without any.
+    if (ext.size() < 2 || ext[0] != '.' || ext.find('.', 1) != std::string::npos)
+      in.Damage(unlog::kAssociates, unlog::AssociateKey(n), "is not a file extension: " + ext);
+    // The document type the installation registered; older logs name none, and then it is
+    // the one the installation derives from the extension.
+    std::string type = Detail(in.log(), unlog::AssociateTypeDetail(unlog::kAssociates, n),
+                              unlog::kAssociates, unlog::OldAssociateTypeKey(n)).Value;
+    if (type.empty()) type = ext.substr(1) + "_auto_file";
+    out.Exts.push_back(ext);
+    out.Types.push_back(type);
+  }
+}
+
+TLogContents ReadLogContents(const TUninstallLogReader& log) {
+  const TLogEntries in(log);
+  TLogContents out;
+  for (int n = 1, c = in.Count(unlog::kFolders, unlog::kFolderCount); n <= c; ++n)
+    out.Dirs.push_back(in.Path(unlog::kFolders, unlog::FolderKey(n)));
+  ReadFiles(in, out);
+  ReadKeys(in, out);
+  // The group as the installation named it; an empty name made no group.
+  if (log.SectionExists(unlog::kGroups)) out.Group = in.Value(unlog::kGroups, unlog::kGroupName);
+  const int nLinks = in.Count(unlog::kShortCuts, unlog::kFileCount);
+  const int nLinkDirs = in.Count(unlog::kShortCuts, unlog::kFolderCount);
+  for (int n = 1; n <= nLinks; ++n)
+    out.Links.push_back(in.Path(unlog::kShortCuts, unlog::ShortCutKey(n)));
+  for (int n = 1; n <= nLinkDirs; ++n)
+    out.LinkDirs.push_back(in.Path(unlog::kShortCuts, unlog::FolderKey(n)));
+  ReadAssociations(in, out);
+  return out;
+}
+
+// The decisions for one log's entries, kind by kind in the order they run: each adds its
+// steps to the plan, and the entries it leaves alone with their reasons.
+class TPlanner {
+ public:
+  TPlanner(const TPlanContext& context, const TLogContents& log, TUninstallPlan& plan)
+      : context_(context), log_(log), plan_(plan) {
+    AddOwn(ParentFolder(context.LogPath));
+    for (const std::string& d : log.Dirs) AddOwn(d);
+    for (const std::string& d : log.LinkDirs) AddOwn(d);
+    for (const TUninstallLogReader* other : context.OtherLogs)
+      if (other != nullptr) CollectOther(*other, elsewhere_);
+  }
+
+  void Associations();
+  void ShortCuts();
+  void Group();
+  void Keys(const std::vector<TKeyEntry>& entries, TUndoKind kind);
+  void Files();
+  void FoldersAndLog();
+
+ private:
+  // Drive roots and whatever is or holds one of the system's folders.
+  bool SystemFolder(const std::string& folder) const {
+    if (IsDriveRoot(folder)) return true;
+    for (const std::string& s : context_.SystemFolders)
+      if (!s.empty() && PathWithin(s, folder)) return true;
+    return false;
+  }
+  void AddOwn(const std::string& folder) {
+    if (WellFormedPath(folder) && !SystemFolder(folder)) own_.push_back(folder);
+  }
+  // path lies in one of the installation's own folders (strictly below it when asked).
+  bool InOwn(const std::string& path, bool strictlyBelow) const {
+    for (const std::string& f : own_)
+      if (PathWithin(path, f) && (!strictlyBelow || Upper(TrimSlash(path)) != Upper(f))) return true;
+    return false;
+  }
+  // path lies below one of the system's shortcut places.
+  bool InPlaces(const std::string& path) const {
+    for (const std::string& f : context_.ShortCutPlaces)
+      if (!f.empty() && PathWithin(path, f) && Upper(TrimSlash(path)) != Upper(TrimSlash(f)))
+        return true;
+    return false;
+  }
+  void Skip(TUndoKind kind, const std::string& path, TKeptReason why) {
+    plan_.Skipped.push_back(TKeptItem{kind, path, why});
+  }
+  TUndoStep& Step(TUndoKind kind, const std::string& path, const std::string& backup = "") {
+    TUndoStep s;
+    s.Kind = kind;
+    s.Path = path;
+    s.Backup = backup;
+    plan_.Steps.push_back(s);
+    return plan_.Steps.back();
+  }
+
+  const TPlanContext& context_;
+  const TLogContents& log_;
+  TUninstallPlan& plan_;
+  std::vector<std::string> own_;  // the installation's own folders
+  TNamedElsewhere elsewhere_;
+};
+
+// A name that is a path below another key (the script may name any extension and any
+// document type) is not the installation's to remove.
+bool ClassesName(const std::string& name) {
+  return !name.empty() && name.size() <= 250 && name.find_first_of("\\/") == std::string::npos;
+}
+
+// Last registered first. An extension registered more than once names the type of its last
+// registration; the types of the earlier ones go with that record's step.
+void TPlanner::Associations() {
+  const std::vector<std::string>& exts = log_.Exts;
+  const std::vector<std::string>& types = log_.Types;
+  std::map<std::string, size_t> lastOfExtension;  // upper-cased extension -> its step, or kept
+  constexpr size_t kKept = static_cast<size_t>(-1);
+  for (size_t i = exts.size(); i-- > 0;) {
+    auto later = lastOfExtension.find(Upper(exts[i]));
+    if (later != lastOfExtension.end()) {
+      if (later->second == kKept) continue;  // reported with its last record
+      if (!ClassesName(types[i])) {
+        Skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
+        continue;
+      }
+      TUndoStep& last = plan_.Steps[later->second];
+      bool known = Upper(last.Type) == Upper(types[i]);
+      for (const std::string& t : last.EarlierTypes) known = known || Upper(t) == Upper(types[i]);
+      if (!known) last.EarlierTypes.push_back(types[i]);
+      continue;
+    }
+    if (!ClassesName(exts[i]) || !ClassesName(types[i])) {
+      Skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
+      lastOfExtension[Upper(exts[i])] = kKept;
+    } else if (elsewhere_.Has(TUndoKind::Association, exts[i])) {
+      Skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
+      lastOfExtension[Upper(exts[i])] = kKept;
+    } else {
+      Step(TUndoKind::Association, exts[i]).Type = types[i];
+      lastOfExtension[Upper(exts[i])] = plan_.Steps.size() - 1;
+    }
+  }
+}
+
+// The shortcut files, last first, then their folders, deepest first.
+void TPlanner::ShortCuts() {
+  for (auto it = log_.Links.rbegin(); it != log_.Links.rend(); ++it) {
+    if (!WellFormedPath(*it) || !EndsWithLnk(*it) || SystemFolder(*it) ||
+        !(InOwn(*it, true) || InPlaces(*it))) {
+      Skip(TUndoKind::ShortCut, *it, TKeptReason::Outside);
+    } else if (elsewhere_.Has(TUndoKind::ShortCut, *it)) {
+      Skip(TUndoKind::ShortCut, *it, TKeptReason::Shared);
+    } else {
+      Step(TUndoKind::ShortCut, *it);
+    }
+  }
+  std::vector<std::string> sorted = log_.LinkDirs;
+  DeepestFirst(sorted);
+  for (const std::string& d : sorted) {
+    if (!WellFormedPath(d) || SystemFolder(d)) {
+      Skip(TUndoKind::ShortCutFolder, d, TKeptReason::Outside);
+    } else if (elsewhere_.Has(TUndoKind::ShortCutFolder, d) || elsewhere_.Has(TUndoKind::Folder, d)) {
+      Skip(TUndoKind::ShortCutFolder, d, TKeptReason::Shared);
+    } else {
+      Step(TUndoKind::ShortCutFolder, d);
+    }
+  }
+}
+
+// A group name the shell would read as a path or that would end its command is not sent.
+void TPlanner::Group() {
+  const std::string& group = log_.Group;
+  if (group.empty()) return;
+  if (group.find_first_of("\\/:*?\"<>|[]") != std::string::npos) {
+    Skip(TUndoKind::Group, group, TKeptReason::Outside);
+  } else if (elsewhere_.Has(TUndoKind::Group, group)) {
+    Skip(TUndoKind::Group, group, TKeptReason::Shared);
+  } else {
+    Step(TUndoKind::Group, group);
+  }
+}
+
+// Deepest first. A text that names no key, or a key no uninstaller removes, stays as the log
+// spells it; parents that another installation of the folder still names stay too.
+void TPlanner::Keys(const std::vector<TKeyEntry>& entries, TUndoKind kind) {
+  std::vector<std::string> list;
+  for (const TKeyEntry& e : entries) {
+    if (e.Key.empty() || TooHighToRemove(e.Key)) {
+      Skip(kind, e.Key.empty() ? e.Text : e.Key, TKeptReason::Outside);
+    } else if (std::find(list.begin(), list.end(), e.Key) == list.end()) {
+      list.push_back(e.Key);
+    }
+  }
+  DeepestFirst(list);
+  for (const std::string& k : list) {
+    std::string top;
+    for (const TKeyEntry& e : entries)
+      if (e.Key == k) top = e.Top;
+    if (elsewhere_.Has(TUndoKind::RegistryKey, k)) {
+      Skip(kind, k, TKeptReason::Shared);
+      continue;
+    }
+    while (!top.empty() && Upper(top) != Upper(k) && elsewhere_.HasWithin(top))
+      top = FirstBelow(top, k);
+    Step(kind, k).Top = top;
+  }
+}
+
+// Last recorded first: the database engine's, then the others (FileOrder).
+void TPlanner::Files() {
+  for (size_t i : FileOrder(log_.Files, log_.Backups)) {
+    const std::string& f = log_.Files[i];
+    const std::string& b = log_.Backups[i];
+    if (!WellFormedPath(f) || !InOwn(f, true) ||
+        (!b.empty() && (!WellFormedPath(b) || !InOwn(b, true)))) {
+      Skip(TUndoKind::File, f, TKeptReason::Outside);
+    } else {
+      Step(TUndoKind::File, f, b);
+    }
+  }
+}
+
+// The created folders, deepest first, and the log itself just before the first of them
+// that holds it.
+void TPlanner::FoldersAndLog() {
+  std::vector<std::string> sorted = log_.Dirs;
+  DeepestFirst(sorted);
+  bool logDone = false;
+  for (const std::string& d : sorted) {
+    if (!logDone && PathWithin(context_.LogPath, d)) {
+      Step(TUndoKind::Log, context_.LogPath);
+      logDone = true;
+    }
+    if (!WellFormedPath(d) || SystemFolder(d)) {
+      Skip(TUndoKind::Folder, d, TKeptReason::Outside);
+    } else if (elsewhere_.Has(TUndoKind::Folder, d)) {
+      Skip(TUndoKind::Folder, d, TKeptReason::Shared);
+    } else {
+      Step(TUndoKind::Folder, d);
+    }
+  }
+  if (!logDone) Step(TUndoKind::Log, context_.LogPath);
+}
+
 }  // namespace
 
 bool PathWithin(const std::string& path, const std::string& folder) {
@@ -372,255 +653,22 @@ std::string SummaryText(const TUninstallLogReader& log, const std::vector<TKeptI
   return out;
 }
 
-bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& context,
-                       TUninstallPlan& plan, std::string& damage) {
-  plan = TUninstallPlan();
-  damage.clear();
-  TLogEntries in(log);
-  if (!log.SectionExists(unlog::kHead)) {
-    damage = "the section [UnParvane] is missing: this is not an uninstall log";
-    return false;
-  }
+TUninstallPlan MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& context) {
+  if (!log.SectionExists(unlog::kHead))
+    throw TSetupError("the section [UnParvane] is missing: this is not an uninstall log");
+  const TLogContents contents = ReadLogContents(log);
+  if (!WellFormedPath(context.LogPath)) throw TSetupError("the log's own path is not a full path");
+  TUninstallPlan plan;
   plan.Title = log.ReadString(unlog::kHead, unlog::kTitle);
   plan.Date = log.ReadString(unlog::kHead, unlog::kInstallDate);
   plan.Time = log.ReadString(unlog::kHead, unlog::kInstallTime);
-
-  // Every entry, read and checked before anything is decided.
-  std::vector<std::string> dirs, linkDirs, links, exts, files, backups;
-  std::vector<TKeyEntry> keys, entryKeys;
-  for (int n = 1, c = in.Count(unlog::kFolders, unlog::kFolderCount); n <= c && in.ok(); ++n)
-    dirs.push_back(in.Path(unlog::kFolders, unlog::FolderKey(n)));
-  for (const char* s : {unlog::kFiles, unlog::kFilesBDE}) {
-    // An installation records each file as soon as it is in place and writes the counter
-    // when the copy ends; one that was stopped in between (the machine went down) leaves
-    // entries past the counter, and they name files it made: they are read too, as long as
-    // both keys of the next entry are there.
-    const int c = in.Count(s, unlog::kFileCount);
-    for (int n = 1; n <= kMaxEntries && in.ok(); ++n) {
-      if (n > c && !(log.ValueExists(s, unlog::FilePathKey(n)) &&
-                     log.ValueExists(s, unlog::FileBackUpKey(n))))
-        break;
-      files.push_back(in.Path(s, unlog::FilePathKey(n)));
-      const std::string backup = in.Value(s, unlog::FileBackUpKey(n));
-      backups.push_back(WellFormedPath(backup) ? TrimSlash(backup) : backup);
-    }
-  }
-  for (const char* s : kRegSections) {
-    for (int n = 1, c = in.Count(s, unlog::kRegCount); n <= c && in.ok(); ++n) {
-      TKeyEntry e;
-      e.Text = in.Entry(s, unlog::RegKey(n));
-      e.Key = CanonicalRegKey(e.Text);
-      // The highest created key of the chain: the key itself or one of its parents.
-      const TDetail top = Detail(log, unlog::RegTopDetail(s, n), s, unlog::OldRegTopKey(n));
-      if (in.ok() && !top.Value.empty() && !e.Key.empty()) {
-        e.Top = CanonicalRegKey(top.Value);
-        if (e.Top.empty() || !PathWithin(e.Key, e.Top))
-          in.Damage(top.Where + " is not a parent of its key: " + top.Value);
-        if (TooHighToRemove(e.Top)) e.Top = e.Key;  // never up to a key right under its root
-      }
-      (std::string(s) == unlog::kRegsInstall ? entryKeys : keys).push_back(e);
-    }
-  }
-  std::string group;
-  std::vector<std::string> types;
-  // The group as the installation named it; an empty name made no group.
-  if (log.SectionExists(unlog::kGroups)) group = in.Value(unlog::kGroups, unlog::kGroupName);
-  {
-    const int nFiles = in.Count(unlog::kShortCuts, unlog::kFileCount);
-    const int nDirs = in.Count(unlog::kShortCuts, unlog::kFolderCount);
-    for (int n = 1; n <= nFiles && in.ok(); ++n)
-      links.push_back(in.Path(unlog::kShortCuts, unlog::ShortCutKey(n)));
-    for (int n = 1; n <= nDirs && in.ok(); ++n)
-      linkDirs.push_back(in.Path(unlog::kShortCuts, unlog::FolderKey(n)));
-  }
-  for (int n = 1, c = in.Count(unlog::kAssociates, unlog::kAssociateCount); n <= c && in.ok(); ++n) {
-    const std::string ext = in.Entry(unlog::kAssociates, unlog::AssociateKey(n));
-    // An installation writes one full stop and then a name without any.
-    if (in.ok() && (ext.size() < 2 || ext[0] != '.' || ext.find('.', 1) != std::string::npos))
-      in.Damage(unlog::kAssociates, unlog::AssociateKey(n), "is not a file extension: " + ext);
-    // The document type the installation registered; older logs name none, and then it is
-    // the one the installation derives from the extension.
-    std::string type = Detail(log, unlog::AssociateTypeDetail(unlog::kAssociates, n),
-                              unlog::kAssociates, unlog::OldAssociateTypeKey(n)).Value;
-    if (type.empty() && ext.size() > 1) type = ext.substr(1) + "_auto_file";
-    exts.push_back(ext);
-    types.push_back(type);
-  }
-  if (!WellFormedPath(context.LogPath)) in.Damage("the log's own path is not a full path");
-  if (!in.ok()) {
-    damage = in.damage();
-    plan.Title.clear();
-    return false;
-  }
-
-  // The installation's own folders.
-  auto systemFolder = [&](const std::string& folder) {
-    if (IsDriveRoot(folder)) return true;
-    for (const std::string& s : context.SystemFolders)
-      if (!s.empty() && PathWithin(s, folder)) return true;
-    return false;
-  };
-  std::vector<std::string> own;
-  auto addOwn = [&](const std::string& folder) {
-    if (WellFormedPath(folder) && !systemFolder(folder)) own.push_back(folder);
-  };
-  addOwn(ParentFolder(context.LogPath));
-  for (const std::string& d : dirs) addOwn(d);
-  for (const std::string& d : linkDirs) addOwn(d);
-  auto inOwn = [&](const std::string& path, bool strictlyBelow) {
-    for (const std::string& f : own) {
-      if (PathWithin(path, f) && (!strictlyBelow || Upper(TrimSlash(path)) != Upper(f))) return true;
-    }
-    return false;
-  };
-  auto inPlaces = [&](const std::string& path) {
-    for (const std::string& f : context.ShortCutPlaces)
-      if (!f.empty() && PathWithin(path, f) && Upper(TrimSlash(path)) != Upper(TrimSlash(f)))
-        return true;
-    return false;
-  };
-
-  TNamedElsewhere elsewhere;
-  for (const TUninstallLogReader* other : context.OtherLogs)
-    if (other != nullptr) CollectOther(*other, elsewhere);
-
-  auto skip = [&](TUndoKind kind, const std::string& path, TKeptReason why) {
-    plan.Skipped.push_back(TKeptItem{kind, path, why});
-  };
-  auto step = [&](TUndoKind kind, const std::string& path, const std::string& backup = "") {
-    TUndoStep s;
-    s.Kind = kind;
-    s.Path = path;
-    s.Backup = backup;
-    plan.Steps.push_back(s);
-  };
-
-  // 1. Associations, last first. A name that is a path below another key (the script may
-  // name any extension and any document type) is not the installation's to remove.
-  auto classesName = [](const std::string& name) {
-    return !name.empty() && name.size() <= 250 && name.find_first_of("\\/") == std::string::npos;
-  };
-  // An extension registered more than once names the type of its last registration; the
-  // types of the earlier ones go with that record's step.
-  std::map<std::string, size_t> lastOfExtension;  // upper-cased extension -> its step, or kept
-  constexpr size_t kKept = static_cast<size_t>(-1);
-  for (size_t i = exts.size(); i-- > 0;) {
-    auto later = lastOfExtension.find(Upper(exts[i]));
-    if (later != lastOfExtension.end()) {
-      if (later->second == kKept) continue;  // reported with its last record
-      if (!classesName(types[i])) {
-        skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
-        continue;
-      }
-      TUndoStep& last = plan.Steps[later->second];
-      bool known = Upper(last.Type) == Upper(types[i]);
-      for (const std::string& t : last.EarlierTypes) known = known || Upper(t) == Upper(types[i]);
-      if (!known) last.EarlierTypes.push_back(types[i]);
-      continue;
-    }
-    if (!classesName(exts[i]) || !classesName(types[i])) {
-      skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
-      lastOfExtension[Upper(exts[i])] = kKept;
-    } else if (elsewhere.Has(TUndoKind::Association, exts[i])) {
-      skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
-      lastOfExtension[Upper(exts[i])] = kKept;
-    } else {
-      step(TUndoKind::Association, exts[i]);
-      plan.Steps.back().Type = types[i];
-      lastOfExtension[Upper(exts[i])] = plan.Steps.size() - 1;
-    }
-  }
-  // 2. Shortcuts, then their folders.
-  for (auto it = links.rbegin(); it != links.rend(); ++it) {
-    if (!WellFormedPath(*it) || !EndsWithLnk(*it) || systemFolder(*it) ||
-        !(inOwn(*it, true) || inPlaces(*it))) {
-      skip(TUndoKind::ShortCut, *it, TKeptReason::Outside);
-    } else if (elsewhere.Has(TUndoKind::ShortCut, *it)) {
-      skip(TUndoKind::ShortCut, *it, TKeptReason::Shared);
-    } else {
-      step(TUndoKind::ShortCut, *it);
-    }
-  }
-  std::vector<std::string> sortedLinkDirs = linkDirs;
-  DeepestFirst(sortedLinkDirs);
-  for (const std::string& d : sortedLinkDirs) {
-    if (!WellFormedPath(d) || systemFolder(d)) {
-      skip(TUndoKind::ShortCutFolder, d, TKeptReason::Outside);
-    } else if (elsewhere.Has(TUndoKind::ShortCutFolder, d) || elsewhere.Has(TUndoKind::Folder, d)) {
-      skip(TUndoKind::ShortCutFolder, d, TKeptReason::Shared);
-    } else {
-      step(TUndoKind::ShortCutFolder, d);
-    }
-  }
-  // 3. The program group. A name the shell would read as a path or that would end its
-  // command is not sent.
-  if (!group.empty()) {
-    if (group.find_first_of("\\/:*?\"<>|[]") != std::string::npos) {
-      skip(TUndoKind::Group, group, TKeptReason::Outside);
-    } else if (elsewhere.Has(TUndoKind::Group, group)) {
-      skip(TUndoKind::Group, group, TKeptReason::Shared);
-    } else {
-      step(TUndoKind::Group, group);
-    }
-  }
-  // 4. Registry keys, deepest first.
-  auto addKeys = [&](const std::vector<TKeyEntry>& entries, TUndoKind kind) {
-    // A text that names no key, or a key no uninstaller removes, stays as the log spells it.
-    std::vector<std::string> list;
-    for (const TKeyEntry& e : entries) {
-      if (e.Key.empty() || TooHighToRemove(e.Key)) {
-        skip(kind, e.Key.empty() ? e.Text : e.Key, TKeptReason::Outside);
-      } else if (std::find(list.begin(), list.end(), e.Key) == list.end()) {
-        list.push_back(e.Key);
-      }
-    }
-    DeepestFirst(list);
-    for (const std::string& k : list) {
-      std::string top;
-      for (const TKeyEntry& e : entries)
-        if (e.Key == k) top = e.Top;
-      if (elsewhere.Has(TUndoKind::RegistryKey, k)) {
-        skip(kind, k, TKeptReason::Shared);
-      } else {
-        step(kind, k);
-        // Parents that another installation of the folder still names stay.
-        while (!top.empty() && Upper(top) != Upper(k) && elsewhere.HasWithin(top))
-          top = FirstBelow(top, k);
-        plan.Steps.back().Top = top;
-      }
-    }
-  };
-  addKeys(keys, TUndoKind::RegistryKey);
-  // 5. Files, last recorded first: the database engine's, then the others.
-  for (size_t i : FileOrder(files, backups)) {
-    const std::string& f = files[i];
-    const std::string& b = backups[i];
-    if (!WellFormedPath(f) || !inOwn(f, true) ||
-        (!b.empty() && (!WellFormedPath(b) || !inOwn(b, true)))) {
-      skip(TUndoKind::File, f, TKeptReason::Outside);
-    } else {
-      step(TUndoKind::File, f, b);
-    }
-  }
-  // 6. Created folders, deepest first; 7. the log, before the folders that hold it.
-  std::vector<std::string> sortedDirs = dirs;
-  DeepestFirst(sortedDirs);
-  bool logDone = false;
-  for (const std::string& d : sortedDirs) {
-    if (!logDone && PathWithin(context.LogPath, d)) {
-      step(TUndoKind::Log, context.LogPath);
-      logDone = true;
-    }
-    if (!WellFormedPath(d) || systemFolder(d)) {
-      skip(TUndoKind::Folder, d, TKeptReason::Outside);
-    } else if (elsewhere.Has(TUndoKind::Folder, d)) {
-      skip(TUndoKind::Folder, d, TKeptReason::Shared);
-    } else {
-      step(TUndoKind::Folder, d);
-    }
-  }
-  if (!logDone) step(TUndoKind::Log, context.LogPath);
-  // 8. The uninstaller's own entry.
-  addKeys(entryKeys, TUndoKind::UninstallEntry);
-  return true;
+  TPlanner planner(context, contents, plan);
+  planner.Associations();
+  planner.ShortCuts();
+  planner.Group();
+  planner.Keys(contents.Keys, TUndoKind::RegistryKey);
+  planner.Files();
+  planner.FoldersAndLog();
+  planner.Keys(contents.EntryKeys, TUndoKind::UninstallEntry);  // the uninstaller's own entry
+  return plan;
 }

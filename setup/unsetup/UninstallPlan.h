@@ -24,9 +24,9 @@
 // HKEY_CLASSES_ROOT) are never removed. What another log of the same folder still names
 // (group, shortcuts, associations, keys, folders) is kept for that installation.
 //
-// A log that is not whole (no head, a counter that is not a number, a counted entry that is
-// missing or empty, a path that is not an absolute Windows path) is refused: the plan then
-// holds the reason and no steps.
+// A log that is not whole is refused: no head, a counter that is not a number, a counted
+// entry that is missing or empty, an extension that is not one, a created parent that is not
+// a parent of its key, or a log whose own path is not an absolute Windows path.
 #pragma once
 
 #include <string>
@@ -93,10 +93,9 @@ struct TUninstallPlan {
   std::vector<TKeptItem> Skipped;  // entries left alone before anything runs
 };
 
-// Builds the plan for log. False for a log that cannot be used; damage then says what is
-// wrong with it (in English, naming the section and key) and plan holds no steps.
-bool MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& context,
-                       TUninstallPlan& plan, std::string& damage);
+// The plan for log. A log that cannot be used throws TSetupError saying what is wrong with
+// it (in English, naming the section and key).
+TUninstallPlan MakeUninstallPlan(const TUninstallLogReader& log, const TPlanContext& context);
 
 // Text n (1 to 42) of the uninstaller: the log's "Dialog<n>" when it has one, otherwise the
 // uninstaller's own English text (a log whose installation ended early has none).

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "setup/base/Error.h"
 #include "setup/unsetup/UninstallPlan.h"
 
 namespace {
@@ -55,10 +56,12 @@ std::vector<std::pair<TKeptReason, std::string>> Skipped(const TUninstallPlan& p
 TUninstallPlan Plan(const std::string& text, const TPlanContext& context = Context()) {
   TUninstallLogReader log;
   log.Parse(text);
-  TUninstallPlan plan;
-  std::string damage;
-  EXPECT_TRUE(MakeUninstallPlan(log, context, plan, damage)) << damage;
-  return plan;
+  try {
+    return MakeUninstallPlan(log, context);
+  } catch (const TSetupError& damage) {
+    ADD_FAILURE() << damage.what();
+    return TUninstallPlan();
+  }
 }
 
 using K = TUndoKind;
@@ -298,11 +301,13 @@ TEST(UninstallPlan, ADamagedLogIsRefusedWithItsReason) {
   for (const auto& c : cases) {
     TUninstallLogReader log;
     log.Parse(c.log);
-    TUninstallPlan plan;
-    std::string damage;
-    EXPECT_FALSE(MakeUninstallPlan(log, Context(), plan, damage)) << c.log;
-    EXPECT_NE(damage.find(c.damage), std::string::npos) << c.log << " -> " << damage;
-    EXPECT_TRUE(plan.Steps.empty()) << c.log;
+    try {
+      MakeUninstallPlan(log, Context());
+      ADD_FAILURE() << "accepted: " << c.log;
+    } catch (const TSetupError& damage) {
+      const std::string text = damage.what();
+      EXPECT_NE(text.find(c.damage), std::string::npos) << c.log << " -> " << text;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/base/Error.h"
 #include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
 #include "setup/system/Installation_win.h"
@@ -172,9 +173,10 @@ class Uninstall : public testing::Test {
     std::vector<std::unique_ptr<TUninstallLogReader>> others;
     const TPlanContext context = SystemPlanContext(log, others);
     TUninstallPlan plan;
-    std::string damage;
-    if (!MakeUninstallPlan(reader, context, plan, damage)) {
-      damage_ = damage;
+    try {
+      plan = MakeUninstallPlan(reader, context);
+    } catch (const TSetupError& damage) {
+      damage_ = damage.what();
       return false;
     }
     TUndoEnv env;

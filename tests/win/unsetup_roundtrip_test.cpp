@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/base/Error.h"
 #include "setup/script/IniFile.h"
 #include "setup/script/Macros.h"
 #include "setup/script/RegistryRoot.h"
@@ -325,9 +326,11 @@ TEST_P(RoundTrip, TheUninstallerUndoesWhatSetupRecorded) {
   std::vector<std::unique_ptr<TUninstallLogReader>> others;
   const TPlanContext context = SystemPlanContext(log, others);
   TUninstallPlan plan;
-  std::string damage;
-  ASSERT_TRUE(MakeUninstallPlan(reader, context, plan, damage))
-      << damage << "\n--- script\n" << g.Script << "--- log\n" << logText;
+  try {
+    plan = MakeUninstallPlan(reader, context);
+  } catch (const TSetupError& damage) {
+    FAIL() << damage.what() << "\n--- script\n" << g.Script << "--- log\n" << logText;
+  }
   TUndoEnv env;
   env.LogWritten = LastWriteTicks(log);
   std::vector<TKeptItem> kept = plan.Skipped;
