@@ -240,7 +240,10 @@ def mount_small_drive(mount: Path, letter="r", size="1m"):
 
     def undo():
         link.unlink()
-        subprocess.run(["umount", str(mount)], check=False)
+        if subprocess.run(["umount", str(mount)], stderr=subprocess.DEVNULL).returncode != 0:
+            # The wine server may still hold the drive open: detached now, freed when let go,
+            # so no mount outlives the test.
+            subprocess.run(["umount", "-l", str(mount)], check=False)
     return undo
 
 
