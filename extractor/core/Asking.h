@@ -12,6 +12,17 @@
 
 namespace sfx {
 
+// Answer flags: remembered answers that apply to all later cases.
+constexpr uint32_t kSkipNames = 0x001;        // entry-name errors
+constexpr uint32_t kSkipCreate = 0x002;       // folder and file creation errors
+constexpr uint32_t kSkipWrite = 0x004;        // write and file-position errors
+constexpr uint32_t kSkipData = 0x008;         // data and CRC errors
+constexpr uint32_t kSkipMethod = 0x010;       // unsupported methods
+constexpr uint32_t kSkipExisting = 0x020;     // every existing file
+constexpr uint32_t kOverwriteAll = 0x040;     // every existing file
+constexpr uint32_t kOverwriteProtected = 0x080;  // also read-only, hidden and system files
+constexpr uint32_t kSkipEncrypted = 0x100;    // every password-protected entry
+
 // The error dialog's buttons (a warning box's OK counts as kCancel).
 enum class ErrorAnswer { kRetry, kSkip, kSkipAll, kCancel };
 
@@ -59,7 +70,7 @@ class Asking {
   virtual ErrorAnswer ShowError(const ErrorShown& error) = 0;
   virtual OverwriteAnswer AskOverwrite(const OverwriteShown& question) = 0;
   // kOk stores the typed password (at most 254 characters) in `password` (256 bytes).
-  virtual PasswordAnswer AskPassword(const char* caption, const char* entry_name, char* password) = 0;
+  virtual PasswordAnswer AskPassword(const char* entry_name, char* password) = 0;
   virtual QuestionAnswer Ask(const char* text, const char* caption, QuestionKind kind) = 0;
   // The worker is about to start: the windows show the progress state.
   virtual void WorkerStarting() = 0;

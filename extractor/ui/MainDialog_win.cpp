@@ -654,8 +654,10 @@ OverwriteAnswer Windows::AskOverwrite(const OverwriteShown& question) {
   return answer;
 }
 
-PasswordAnswer Windows::AskPassword(const char* caption, const char* entry_name, char* password) {
+PasswordAnswer Windows::AskPassword(const char* entry_name, char* password) {
   PasswordAnswer answer = PasswordAnswer::kCancel;
+  char caption[320];
+  DialogCaption(run_, MessageText(kMsgPasswordCaption), caption, sizeof caption);
   OnDialogThread([&] {
     answer = ShowPasswordDialog(run_.module, run_.main_dialog, caption, entry_name, password);
   });

@@ -34,7 +34,7 @@ class Windows final : public Asking {
   void FileName(const char* name) override;
   ErrorAnswer ShowError(const ErrorShown& error) override;
   OverwriteAnswer AskOverwrite(const OverwriteShown& question) override;
-  PasswordAnswer AskPassword(const char* caption, const char* entry_name, char* password) override;
+  PasswordAnswer AskPassword(const char* entry_name, char* password) override;
   QuestionAnswer Ask(const char* text, const char* caption, QuestionKind kind) override;
   void WorkerStarting() override;
   void Finished(int result) override;

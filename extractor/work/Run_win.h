@@ -22,17 +22,6 @@
 
 namespace sfx {
 
-// Answer flags: remembered answers that apply to all later cases.
-constexpr uint32_t kSkipNames = 0x001;        // entry-name errors
-constexpr uint32_t kSkipCreate = 0x002;       // folder and file creation errors
-constexpr uint32_t kSkipWrite = 0x004;        // write and file-position errors
-constexpr uint32_t kSkipData = 0x008;         // data and CRC errors
-constexpr uint32_t kSkipMethod = 0x010;       // unsupported methods
-constexpr uint32_t kSkipExisting = 0x020;     // every existing file
-constexpr uint32_t kOverwriteAll = 0x040;     // every existing file
-constexpr uint32_t kOverwriteProtected = 0x080;  // also read-only, hidden and system files
-constexpr uint32_t kSkipEncrypted = 0x100;    // every password-protected entry
-
 enum class Mode { kSingleFile, kRelaunch, kVolume };
 
 // The worker's reading of a single archive: a window of the own file (Extract_win.cpp).

@@ -43,7 +43,7 @@ struct FakeAsking final : Asking {
     if (on_question) on_question();
     return Take(overwrite_answers, OverwriteAnswer::kCancel);
   }
-  PasswordAnswer AskPassword(const char*, const char* name, char* password) override {
+  PasswordAnswer AskPassword(const char* name, char* password) override {
     seen.push_back(std::string("password: ") + name);
     if (on_question) on_question();
     if (passwords.empty()) return PasswordAnswer::kCancel;
