@@ -30,6 +30,9 @@ class PauseGate {
 
   // The worker: pauses here while a pause is asked.
   void PausePoint();
+  // Whether a pause is asked and not yet reached (for a worker that waits elsewhere, so it
+  // can go on to its pause point).
+  bool Asked() const { return state_.load() == kAsked; }
 
  private:
   enum : int { kRunning, kAsked, kPaused };

@@ -49,15 +49,16 @@ void KnowFolder(OutputState& out, const char* folder) {
 
 // Test seam: with PARVANE_TEST_HOLD_WRITE set to a path, the run holds right after the first
 // piece it has written of its second file (which then holds part of its data), until a file
-// appears at that path (at most 60 seconds), so that a test can cancel or end the run at a
-// known point. The held worker can be suspended and its abort flag set as anywhere else; it
-// changes nothing that is written.
-void HoldSeam(OutputState& out) {
+// appears at that path (at most 60 seconds) or the cancel question asks the worker to pause
+// (it then pauses at its next pause point, right after this piece), so that a test can
+// cancel or end the run at a known point. It changes nothing that is written.
+void HoldSeam(OutputState& out, const PauseGate& pause) {
   char release[kMaxPath];
   if (++out.files_begun != 2) return;
   DWORD n = GetEnvironmentVariableA("PARVANE_TEST_HOLD_WRITE", release, sizeof release);
   if (n == 0 || n >= sizeof release) return;
-  for (int i = 0; i < 1200 && GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+  for (int i = 0; i < 1200 && GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES && !pause.Asked(); ++i)
+    Sleep(50);
 }
 
 void ForgetFolder(OutputState& out) {
@@ -347,7 +348,7 @@ bool WriteOutput(Run& run, const uint8_t* data, size_t size) {
       DWORD written = 0;
       if (WriteFile(out.file.Get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size) {
         out.position += size;
-        if (out.position == size) HoldSeam(out);  // the first piece of a file
+        if (out.position == size) HoldSeam(out, run.pause);  // the first piece of a file
         return true;
       }
       a.message = kMsgWrite;
