@@ -8,10 +8,11 @@ PauseGate::PauseGate()
       resumed_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
 bool PauseGate::Pause(HANDLE worker) {
-  if (!paused_.Valid() || !resumed_.Valid()) return false;
+  // Without a worker (or the events) there is nobody who could pause.
+  if (!worker || !paused_.Valid() || !resumed_.Valid()) return false;
   state_.store(kAsked);
   HANDLE handles[2] = {paused_.Get(), worker};
-  const DWORD count = worker ? 2 : 1;
+  const DWORD count = 2;
   for (;;) {
     DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_SENDMESSAGE);
     if (r == WAIT_OBJECT_0) return true;

@@ -22,7 +22,7 @@ class PauseGate {
   PauseGate& operator=(const PauseGate&) = delete;
 
   // The asking thread: asks the worker to pause and waits until it has paused (true) or
-  // `worker` (its thread) has ended (false). Messages sent to the asking thread meanwhile
+  // `worker` (its thread; null: none) has ended (false). Messages sent to the asking thread meanwhile
   // are delivered, so a worker that waits for an answer of this thread is not stuck.
   bool Pause(HANDLE worker);
   // Lets a paused worker go on; after a Pause that returned false it only clears the request.

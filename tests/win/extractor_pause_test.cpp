@@ -90,6 +90,8 @@ TEST(ExtractorPause, AWorkerThatHasEndedIsNotWaitedFor) {
   ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
   EXPECT_FALSE(gate.Pause(thread));
   gate.Resume();
+  EXPECT_FALSE(gate.Pause(nullptr));  // no worker at all
+  gate.Resume();
   // Nothing is left asked: a later pause point passes straight through.
   gate.PausePoint();
   CloseHandle(thread);
