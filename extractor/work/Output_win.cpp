@@ -10,6 +10,7 @@
 #include "extractor/base/Handles_win.h"
 #include "extractor/base/SystemLibrary_win.h"
 #include "extractor/core/Messages.h"
+#include "extractor/core/Overwrite.h"
 #include "extractor/core/Paths.h"
 #include "extractor/work/Report_win.h"
 #include "extractor/work/Run_win.h"
@@ -151,21 +152,11 @@ struct ExistingFile {
   DWORD attributes = 0;
 };
 
-enum class Overwrite { kYes, kSkip, kCancel };
-
-// The overwrite question, or the remembered answer (skip all, overwrite all, overwrite
-// protected files too). new_time is UTC.
+// The overwrite question for an existing file, or the remembered answer. new_time is UTC.
 Overwrite AskOverwrite(Run& run, const ExistingFile& existing, const char* archive_name,
                        uint64_t new_size, const FILETIME& new_time) {
-  uint32_t answers = run.answers.load();
-  if (answers & kSkipExisting) return Overwrite::kSkip;
-  bool is_protected = (existing.attributes &
-                       (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-  bool ask_protected = false;
-  if (answers & kOverwriteAll) {
-    if (!is_protected || (answers & kOverwriteProtected)) return Overwrite::kYes;
-    ask_protected = true;
-  }
+  const bool is_protected = (existing.attributes &
+                             (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
   char caption[320];
   DialogCaption(run, MessageText(kMsgOverwriteCaption), caption, sizeof caption);
   char old_info[160];
@@ -173,26 +164,12 @@ Overwrite AskOverwrite(Run& run, const ExistingFile& existing, const char* archi
   FileInfoText(existing.size, existing.time, old_info, sizeof old_info);
   FileInfoText(new_size, new_time, new_info, sizeof new_info);
   OverwriteShown question;
+  question.old_info = old_info;
+  question.new_info = new_info;
   question.caption = caption;
   question.old_name = existing.path;
-  question.old_info = old_info;
   question.new_name = archive_name;
-  question.new_info = new_info;
-  question.protected_file = ask_protected;
-  switch (run.ask->AskOverwrite(question)) {
-    case OverwriteAnswer::kYes:
-      return Overwrite::kYes;
-    case OverwriteAnswer::kYesAll:
-      run.answers.fetch_or(ask_protected ? kOverwriteProtected : kOverwriteAll);
-      return Overwrite::kYes;
-    case OverwriteAnswer::kSkip:
-      return Overwrite::kSkip;
-    case OverwriteAnswer::kSkipAll:
-      run.answers.fetch_or(kSkipExisting);
-      return Overwrite::kSkip;
-    default:
-      return Overwrite::kCancel;
-  }
+  return DecideOverwrite(run.answers, is_protected, *run.ask, question);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "extractor/core/Crc32.h"
 #include "extractor/core/Messages.h"
+#include "extractor/core/Overwrite.h"
 #include "extractor/core/Paths.h"
 #include "extractor/core/Worker.h"
 #include "extractor/core/ZipCrypto.h"
@@ -458,6 +459,54 @@ TEST(ExtractorWorker, ACancelDuringTheDataStopsTheRun) {
   EXPECT_TRUE(w.folder.files.empty());
   EXPECT_TRUE(w.reports.seen.empty());  // a cancel is no error
   EXPECT_TRUE(w.folder.closed);
+}
+
+// The overwrite rule over a run of existing files: what is asked, what is remembered.
+TEST(ExtractorWorker, OverwriteAnswersAreRememberedForTheFilesThatFollow) {
+  const struct {
+    const char* what;
+    std::vector<bool> protected_files;        // the existing files, in order
+    std::deque<OverwriteAnswer> answers;      // the user's answers, as asked
+    std::vector<Overwrite> want;
+    std::vector<std::string> asked;           // "n" normal, "p" protected variant
+  } cases[] = {
+      {"yes asks again", {false, false}, {OverwriteAnswer::kYes, OverwriteAnswer::kSkip},
+       {Overwrite::kYes, Overwrite::kSkip}, {"n", "n"}},
+      {"all: no more questions for plain files", {false, false, false}, {OverwriteAnswer::kYesAll},
+       {Overwrite::kYes, Overwrite::kYes, Overwrite::kYes}, {"n"}},
+      {"all, then a read-only file asks in the protected variant", {false, true, true, false},
+       {OverwriteAnswer::kYesAll, OverwriteAnswer::kYesAll},
+       {Overwrite::kYes, Overwrite::kYes, Overwrite::kYes, Overwrite::kYes}, {"n", "p"}},
+      {"all, protected skipped once", {false, true, true}, {OverwriteAnswer::kYesAll, OverwriteAnswer::kSkip,
+                                                            OverwriteAnswer::kYes},
+       {Overwrite::kYes, Overwrite::kSkip, Overwrite::kYes}, {"n", "p", "p"}},
+      {"skip all: every later file stays", {false, true, false}, {OverwriteAnswer::kSkipAll},
+       {Overwrite::kSkip, Overwrite::kSkip, Overwrite::kSkip}, {"n"}},
+      {"cancel", {false}, {OverwriteAnswer::kCancel}, {Overwrite::kCancel}, {"n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<uint32_t> flags{0};
+    FakeAsking asking;
+    asking.overwrite_answers = c.answers;
+    std::vector<Overwrite> got;
+    for (bool p : c.protected_files) {
+      OverwriteShown q;
+      q.old_name = p ? "ro" : "rw";
+      q.new_name = "new";
+      got.push_back(DecideOverwrite(flags, p, asking, q));
+    }
+    EXPECT_EQ(got, c.want);
+    std::vector<std::string> asked;
+    for (const auto& s : asking.seen)
+      asked.push_back(s.find("| protected") != std::string::npos ? "p" : "n");
+    EXPECT_EQ(asked, c.asked);
+  }
+  // The header's overwrite flag (all, protected files too) asks nothing.
+  std::atomic<uint32_t> flags{kOverwriteAll | kOverwriteProtected};
+  FakeAsking asking;
+  EXPECT_EQ(DecideOverwrite(flags, true, asking, OverwriteShown()), Overwrite::kYes);
+  EXPECT_TRUE(asking.seen.empty());
 }
 
 }  // namespace
