@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
+#include "extractor/core/Messages.h"
 #include "extractor/work/Launch_win.h"
 #include "extractor/work/Run_win.h"
-#include "extractor/core/Messages.h"
 
 namespace sfx {
 namespace {

@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "extractor/base/Format_win.h"
+#include "extractor/core/LittleEndian.h"
+#include "extractor/core/Messages.h"
+#include "extractor/core/Worker.h"
 #include "extractor/work/FreeSpace_win.h"
 #include "extractor/work/Output_win.h"
 #include "extractor/work/Report_win.h"
 #include "extractor/work/Run_win.h"
 #include "extractor/work/TempFolder_win.h"
 #include "extractor/work/Volumes_win.h"
-#include "extractor/core/LittleEndian.h"
-#include "extractor/core/Messages.h"
-#include "extractor/core/Worker.h"
 
 namespace sfx {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "extractor/base/Format_win.h"
-#include "extractor/work/Report_win.h"
-#include "extractor/work/Run_win.h"
 #include "extractor/base/SystemLibrary_win.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/SpaceNeed.h"
+#include "extractor/work/Report_win.h"
+#include "extractor/work/Run_win.h"
 
 namespace sfx {
 namespace {

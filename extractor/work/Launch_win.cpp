@@ -17,12 +17,12 @@
 #include <cstring>
 
 #include "extractor/base/Format_win.h"
-#include "extractor/work/Report_win.h"
-#include "extractor/work/Run_win.h"
 #include "extractor/base/SystemLibrary_win.h"
-#include "extractor/work/TempFolder_win.h"
 #include "extractor/core/Command.h"
 #include "extractor/core/Messages.h"
+#include "extractor/work/Report_win.h"
+#include "extractor/work/Run_win.h"
+#include "extractor/work/TempFolder_win.h"
 
 namespace sfx {
 namespace {

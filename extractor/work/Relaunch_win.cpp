@@ -10,12 +10,12 @@
 
 #include <cstring>
 
-#include "extractor/work/Report_win.h"
-#include "extractor/work/Run_win.h"
-#include "extractor/work/TempFolder_win.h"
 #include "extractor/core/CommandLine.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/Volumes.h"
+#include "extractor/work/Report_win.h"
+#include "extractor/work/Run_win.h"
+#include "extractor/work/TempFolder_win.h"
 
 namespace sfx {
 namespace {

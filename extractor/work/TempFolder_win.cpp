@@ -15,9 +15,9 @@
 #include <cstring>
 #include <utility>
 
+#include "extractor/core/Messages.h"
 #include "extractor/work/Report_win.h"
 #include "extractor/work/Run_win.h"
-#include "extractor/core/Messages.h"
 
 namespace sfx {
 namespace {

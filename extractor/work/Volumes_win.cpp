@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "extractor/base/Format_win.h"
-#include "extractor/work/Report_win.h"
-#include "extractor/work/Run_win.h"
 #include "extractor/core/LittleEndian.h"
 #include "extractor/core/Messages.h"
 #include "extractor/core/Volumes.h"
+#include "extractor/work/Report_win.h"
+#include "extractor/work/Run_win.h"
 
 namespace sfx {
 namespace {
