@@ -633,9 +633,11 @@ void Windows::Progress(uint64_t bytes) {
 }
 
 void Windows::ProgressDone(uint64_t done) {
-  if (run_.main_dialog && bar_)
-    PostMessageA(bar_, kMsgBarSetDone, static_cast<WPARAM>(static_cast<uint32_t>(done)),
-                 static_cast<LPARAM>(static_cast<uint32_t>(done >> 32)));
+  if (!run_.main_dialog || !bar_) return;
+  PostMessageA(bar_, kMsgBarSetDone, static_cast<WPARAM>(static_cast<uint32_t>(done)),
+               static_cast<LPARAM>(static_cast<uint32_t>(done >> 32)));
+  // Between two entries (an archive of empty files has no blocks).
+  if (OffDialogThread()) run_.pause.PausePoint();
 }
 
 void Windows::FileName(const char* name) {
