@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "extractor/Launch_win.h"
+#include "extractor/work/Launch_win.h"
 
 namespace sfx {
 namespace {

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "extractor/Dialogs_win.h"
-#include "extractor/Output_win.h"
-#include "extractor/Report_win.h"
-#include "extractor/Startup_win.h"
-#include "extractor/State_win.h"
+#include "extractor/app/Startup_win.h"
+#include "extractor/base/Format_win.h"
 #include "extractor/core/Messages.h"
+#include "extractor/work/Output_win.h"
+#include "extractor/work/Report_win.h"
+#include "extractor/work/Run_win.h"
+#include "tests/native/extractor_fake_asking.h"
 
 namespace sfx {
 namespace {
@@ -175,6 +176,9 @@ struct DestinationCase {
 };
 
 TEST(ExtractorPlatform, BaseFolderKinds) {
+  sfx::Run run;
+  FakeAsking asking;
+  run.ask = &asking;
   char windows[MAX_PATH], system[MAX_PATH], temp[MAX_PATH];
   GetWindowsDirectoryA(windows, MAX_PATH);
   GetSystemDirectoryA(system, MAX_PATH);
@@ -206,41 +210,44 @@ TEST(ExtractorPlatform, BaseFolderKinds) {
   for (const DestinationCase& c : cases) {
     FakeFile f;
     f.Build(c.kind, c.sub_folder, c.layout, "Dir");
-    ASSERT_EQ(ReadSfxHeader(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &g.header), 0) << c.what;
+    ASSERT_EQ(ReadSfxHeader(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &run.header), 0) << c.what;
     char dest[kMaxPath] = {};
-    g.destination = dest;
-    g.safe_mode = false;
-    g.temp_given = false;
-    EXPECT_EQ(DetermineDestination(), 0) << c.what;
+    run.destination = dest;
+    run.safe_mode = false;
+    run.temp_given = false;
+    EXPECT_EQ(DetermineDestination(run), 0) << c.what;
     EXPECT_STREQ(dest, c.want.c_str()) << c.what;
-    EXPECT_EQ(g.safe_mode, c.safe_mode) << c.what;
+    EXPECT_EQ(run.safe_mode, c.safe_mode) << c.what;
   }
   // The -t folder is the base of kind 0x1000.
   FakeFile f;
   f.Build(0x1000, "", "");
-  ASSERT_EQ(ReadSfxHeader(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &g.header), 0);
+  ASSERT_EQ(ReadSfxHeader(f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &run.header), 0);
   char dest[kMaxPath];
   std::strcpy(dest, (cwd + "\\").c_str());
-  g.destination = dest;
-  g.temp_given = true;
-  EXPECT_EQ(DetermineDestination(), 0);
+  run.destination = dest;
+  run.temp_given = true;
+  EXPECT_EQ(DetermineDestination(run), 0);
   EXPECT_STREQ(dest, cwd.c_str());
   // A relative -t folder becomes absolute.
   CreateDirectoryA("rel", nullptr);
   std::strcpy(dest, "rel");
-  EXPECT_EQ(DetermineDestination(), 0);
+  EXPECT_EQ(DetermineDestination(run), 0);
   EXPECT_STREQ(dest, (cwd + "\\rel").c_str());
-  g.temp_given = false;
-  g.destination = nullptr;
+  run.temp_given = false;
+  run.destination = nullptr;
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ParvaneSfxTest");
 }
 
 TEST(ExtractorPlatform, FoldersAndOutputFiles) {
+  sfx::Run run;
+  FakeAsking asking;
+  run.ask = &asking;
   std::string base = Folder() + "\\out";
   RemoveTree(base);
-  g.answers.store(kOverwriteAll | kOverwriteProtected);
+  run.answers.store(kOverwriteAll | kOverwriteProtected);
   std::string deep = base + "\\a\\b\\c";
-  ASSERT_TRUE(CreateFolders(deep.c_str(), false));
+  ASSERT_TRUE(CreateFolders(run, deep.c_str(), false));
   EXPECT_TRUE(Exists(deep));
 
   CdEntry e;
@@ -250,23 +257,23 @@ TEST(ExtractorPlatform, FoldersAndOutputFiles) {
 
   // A new file, complete: attributes applied.
   std::string file = base + "\\x\\new.txt";
-  ASSERT_TRUE(CreateOutput(file.c_str(), e, t, "archive\\new.txt"));
-  ASSERT_TRUE(WriteOutput(reinterpret_cast<const uint8_t*>("hello"), 5));
-  ASSERT_TRUE(FinishOutput(true, FILE_ATTRIBUTE_READONLY | 0x10 /* folder bit is not a file's */, &t));
+  ASSERT_TRUE(CreateOutput(run, file.c_str(), e, t, "archive\\new.txt"));
+  ASSERT_TRUE(WriteOutput(run, reinterpret_cast<const uint8_t*>("hello"), 5));
+  ASSERT_TRUE(FinishOutput(run, true, FILE_ATTRIBUTE_READONLY | 0x10 /* folder bit is not a file's */, &t));
   EXPECT_EQ(ReadBytes(file), "hello");
   EXPECT_EQ(GetFileAttributesA(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
             static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 
   // Overwriting the read-only file, but the entry turns out incomplete: the old file stays.
-  ASSERT_TRUE(CreateOutput(file.c_str(), e, t, "archive\\new.txt"));
-  ASSERT_TRUE(WriteOutput(reinterpret_cast<const uint8_t*>("XX"), 2));
-  EXPECT_FALSE(FinishOutput(false, 0, &t));
+  ASSERT_TRUE(CreateOutput(run, file.c_str(), e, t, "archive\\new.txt"));
+  ASSERT_TRUE(WriteOutput(run, reinterpret_cast<const uint8_t*>("XX"), 2));
+  EXPECT_FALSE(FinishOutput(run, false, 0, &t));
   EXPECT_EQ(ReadBytes(file), "hello");
 
   // Overwriting completely replaces it; no temporary file is left.
-  ASSERT_TRUE(CreateOutput(file.c_str(), e, t, "archive\\new.txt"));
-  ASSERT_TRUE(WriteOutput(reinterpret_cast<const uint8_t*>("world"), 5));
-  ASSERT_TRUE(FinishOutput(true, 0, &t));
+  ASSERT_TRUE(CreateOutput(run, file.c_str(), e, t, "archive\\new.txt"));
+  ASSERT_TRUE(WriteOutput(run, reinterpret_cast<const uint8_t*>("world"), 5));
+  ASSERT_TRUE(FinishOutput(run, true, 0, &t));
   EXPECT_EQ(ReadBytes(file), "world");
   EXPECT_EQ(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   WIN32_FIND_DATAA item;
@@ -280,36 +287,36 @@ TEST(ExtractorPlatform, FoldersAndOutputFiles) {
 
   // A new file that is incomplete is deleted.
   std::string partial = base + "\\partial.txt";
-  ASSERT_TRUE(CreateOutput(partial.c_str(), e, t, "archive\\partial.txt"));
-  ASSERT_TRUE(WriteOutput(reinterpret_cast<const uint8_t*>("par"), 3));
-  FinishOutput(false, 0, &t);
+  ASSERT_TRUE(CreateOutput(run, partial.c_str(), e, t, "archive\\partial.txt"));
+  ASSERT_TRUE(WriteOutput(run, reinterpret_cast<const uint8_t*>("par"), 3));
+  FinishOutput(run, false, 0, &t);
   EXPECT_FALSE(Exists(partial));
 
   // The folder of the previous file is taken to exist; one removed meanwhile is made again.
   std::string first = base + "\\gone\\one.txt";
-  ASSERT_TRUE(CreateOutput(first.c_str(), e, t, "archive\\one.txt"));
-  ASSERT_TRUE(FinishOutput(true, 0, &t));
+  ASSERT_TRUE(CreateOutput(run, first.c_str(), e, t, "archive\\one.txt"));
+  ASSERT_TRUE(FinishOutput(run, true, 0, &t));
   ASSERT_TRUE(DeleteFileA(first.c_str()));
   ASSERT_TRUE(RemoveDirectoryA((base + "\\gone").c_str()));
   std::string second = base + "\\gone\\two.txt";
-  ASSERT_TRUE(CreateOutput(second.c_str(), e, t, "archive\\two.txt"));
-  ASSERT_TRUE(WriteOutput(reinterpret_cast<const uint8_t*>("two"), 3));
-  ASSERT_TRUE(FinishOutput(true, 0, &t));
+  ASSERT_TRUE(CreateOutput(run, second.c_str(), e, t, "archive\\two.txt"));
+  ASSERT_TRUE(WriteOutput(run, reinterpret_cast<const uint8_t*>("two"), 3));
+  ASSERT_TRUE(FinishOutput(run, true, 0, &t));
   EXPECT_EQ(ReadBytes(second), "two");
 
   // A folder where the file should go: the creation error (skipped here, as after "Skip
   // all"), no output, the folder untouched.
-  g.answers.store(kSkipCreate);
-  EXPECT_FALSE(CreateOutput((base + "\\a").c_str(), e, t, "archive\\a"));
-  EXPECT_EQ(g.abort.load(), 0);
+  run.answers.store(kSkipCreate);
+  EXPECT_FALSE(CreateOutput(run, (base + "\\a").c_str(), e, t, "archive\\a"));
+  EXPECT_EQ(run.abort.load(), 0);
   EXPECT_TRUE(Exists(base + "\\a\\b\\c"));
 
   // Skip every existing file: no output, the file untouched.
-  g.answers.store(kSkipExisting);
-  EXPECT_FALSE(CreateOutput(file.c_str(), e, t, "archive\\new.txt"));
+  run.answers.store(kSkipExisting);
+  EXPECT_FALSE(CreateOutput(run, file.c_str(), e, t, "archive\\new.txt"));
   EXPECT_EQ(ReadBytes(file), "world");
-  EXPECT_EQ(g.abort.load(), 0);
-  g.answers.store(0);
+  EXPECT_EQ(run.abort.load(), 0);
+  run.answers.store(0);
 }
 
 TEST(ExtractorPlatform, FileInfoText) {

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "extractor/Crash_win.h"
+#include "extractor/work/Crash_win.h"
 
 namespace sfx {
 namespace {
