@@ -42,6 +42,11 @@ def windows_session():
         # One wine server for the worker's whole session: a server that is shutting down after
         # one test while the next test starts can make that test fail before it shows anything.
         subprocess.run([WINESERVER, "-p"], env=env, check=False)
+    # The first program of a session starts the prefix's services, which live on and keep
+    # whatever output they inherited: started here with no output to hold, they never keep a
+    # test that reads a wine program's output (capture_output) waiting for its end.
+    subprocess.run([wdrive.WINE, "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False, timeout=300)
     yield
     if worker or xvfb:
         subprocess.run([WINESERVER, "-k"], env=env, check=False)
