@@ -7,6 +7,7 @@ while the extractor waits ends the programs it waits for and removes the folder.
 
 The command is tests/win/extractor_launch_helper.cpp, packed under the names the cases need."""
 import shutil
+import subprocess
 import zipfile
 
 import pytest
@@ -14,6 +15,7 @@ import pytest
 import sfx_helpers as sx
 import wdrive
 
+WINESERVER = "/usr/lib/wine/wineserver"
 TEMP_RUN = ("--silent", "--temp-folder", "--delete-temp", "--base", "temp")
 
 
@@ -40,13 +42,14 @@ def win(path) -> str:
     return wdrive.unix_to_windows(path)
 
 
-def running(fragment: str) -> bool:
-    """Whether a process whose command line holds `fragment` runs (wine keeps a Windows
-    program's command line in its Unix process)."""
+def running(*fragments: str) -> bool:
+    """Whether a process whose command line holds every one of `fragments` runs (wine keeps a
+    Windows program's command line in its Unix process)."""
     from pathlib import Path
     for cmdline in Path("/proc").glob("[0-9]*/cmdline"):
         try:
-            if fragment in cmdline.read_bytes().replace(b"\0", b" ").decode(errors="replace"):
+            line = cmdline.read_bytes().replace(b"\0", b" ").decode(errors="replace")
+            if all(fragment in line for fragment in fragments):
                 return True
         except OSError:
             pass
@@ -216,30 +219,49 @@ def test_a_command_path_over_260_characters_is_refused_and_the_folder_goes(workd
     assert temp_folders(base) == []
 
 
-def top_window_of_class(cls):
-    return [w for w in wdrive.top_windows() if w[3] == cls]
+@pytest.fixture
+def own_session(workdir):
+    """A wine prefix and server of the test's own: ending its session ends no program of the
+    worker's other tests (nor the worker's desktop)."""
+    env = {"WINEPREFIX": str(workdir / "prefix")}
+    subprocess.run([str(wdrive.ROOT / "scripts" / "wine-prefix"), env["WINEPREFIX"]], check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    yield env
+    wdrive.close_driver()
+    for option in ("-k", "-w"):
+        subprocess.run([WINESERVER, option], env=wdrive.wine_env(env), check=False)
 
 
 @pytest.mark.parametrize("command, waits_for", [
     ('launch.exe hold "{dir}"', "launch.exe"),        # the started program itself
     ('launch.exe spawn follow.exe "{dir}"', "follow.exe"),  # the follow-up it started
 ])
-def test_log_off_while_waiting_ends_the_programs_and_removes_the_folder(workdir, command, waits_for):
+def test_log_off_while_waiting_ends_the_programs_and_removes_the_folder(workdir, own_session, command,
+                                                                         waits_for):
     code = helper().read_bytes()
     exe = installer(workdir, {"launch.exe": code, "follow.exe": code},
                     command.format(dir=win(workdir)), "--wait-process", "follow.exe")
     base = sx.fresh(workdir / "tmp")
-    proc = sx.start(exe, workdir, ["-t", win(base)])
-    assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
-    assert wdrive.poll(lambda: top_window_of_class("MainWindowWndClass"), timeout=60)
-    assert running(f"{waits_for} hold")
-    assert len(temp_folders(base)) == 1
-    # The session ends: every program's windows are asked and then told (wine's log-off).
-    # Wine ends the session's console programs itself; that the folder goes is the
-    # extractor's doing (without its hidden window's handling of the end, the folder stays).
-    ended = wdrive.run("wineboot", ["--end-session"], timeout=120)
-    assert ended.returncode == 0, ended.stderr
-    assert wdrive.poll(lambda: not running(f"{waits_for} hold"), timeout=60)
-    assert wdrive.poll(lambda: temp_folders(base) == [], timeout=60)
-    assert not (workdir / "release").exists()  # ended from outside, not released
-    assert wdrive.wait_exit(proc) == 0
+    proc = subprocess.Popen([wdrive.WINE, str(exe), "-t", win(base)], cwd=workdir,
+                            env=wdrive.wine_env(own_session), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
+        # The extractor waits: its hidden window is there to hear of the end of the session.
+        windows = wdrive.driver(own_session)
+        assert wdrive.poll(lambda: [r for r in windows.call("list") if r[3] == "MainWindowWndClass"],
+                           timeout=60)
+        assert running(f"{waits_for} hold", win(workdir))
+        assert len(temp_folders(base)) == 1
+        # The session ends: every program's windows are asked and then told (wine's log-off).
+        # Wine ends the session's console programs itself; that the folder goes is the
+        # extractor's doing (without its hidden window's handling of the end, the folder stays).
+        ended = wdrive.run("wineboot", ["--end-session"], env=own_session, timeout=120)
+        assert ended.returncode == 0, ended.stderr
+        assert wdrive.poll(lambda: not running(f"{waits_for} hold", win(workdir)), timeout=60)
+        assert wdrive.poll(lambda: temp_folders(base) == [], timeout=60)
+        assert not (workdir / "release").exists()  # ended from outside, not released
+        assert proc.wait(timeout=120) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
