@@ -64,8 +64,8 @@ const Entry kTable[] = {
     {49, "\nPoznámka: Selfextractor môžete spustiť s parametrom '-s', ktorý umožní výber zložky "
          "pre rozbalenie súborov"},
     {50, "Zadané meno disku alebo sieťového zdieľania je chybné."},
-    {51, "&O programe >>"},
-    {52, "<< &O programe"},
+    {51, "&O programe>>"},
+    {52, "<<&O programe"},
     {53, "Nie je možné vytvoriť dočasný súbor: "},
     {54, "Nie je možné získať meno modulu: "},
     {55, "Nie je možné spustiť nový proces: "},

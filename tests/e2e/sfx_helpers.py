@@ -181,7 +181,8 @@ def raw_zip(out: Path, entries) -> Path:
     """An archive written byte by byte, for input no archiver would make. Each entry is a dict:
     name (bytes), data (the stored bytes as they are, compressed or not), and optionally
     method (0), crc (of `plain`, else of data), plain (the contents, for the CRC and the
-    uncompressed size), usize (declared uncompressed size), flags (0), made_by (0x0314), and
+    uncompressed size), usize (declared uncompressed size), flags (0), made_by (0x0314),
+    attributes (the external attributes: 0x10 for a name ending in "/", else 0x20), and
     local: a dict of local-header fields that differ from the directory's (name, method,
     flags, crc, csize, usize), and at: the local header offset the directory gives (an index
     of an earlier entry whose local header it shares, as ("same", i), or a byte offset)."""
@@ -207,7 +208,7 @@ def raw_zip(out: Path, entries) -> Path:
         at = e.get("at", offsets[i])
         if isinstance(at, tuple):
             at = offsets[at[1]]
-        attributes = 0x10 if f["name"].endswith(b"/") else 0x20
+        attributes = e.get("attributes", 0x10 if f["name"].endswith(b"/") else 0x20)
         raw += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, e.get("made_by", 0x0314), 20,
                            f["flags"], f["method"], 0, 0x5021, f["crc"], f["csize"], f["usize"],
                            len(f["name"]), 0, 0, 0, 0, attributes, at)

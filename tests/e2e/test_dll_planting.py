@@ -5,8 +5,9 @@ other from the system folder by full path.
 WINEDLLOVERRIDES asks wine to prefer a native DLL found beside the program, as Windows does for
 any DLL that is not one of its known system DLLs. version.dll and uxtheme.dll cannot be planted
 here: wine's own user32 imports the one and loads the other by bare name, so wine would load a
-planted copy whatever the program does (Windows takes them from the system folder). That the program itself never imports it, nor any
-other DLL outside the system set, is checked on the import tables of both builds."""
+planted copy whatever the program does (Windows takes them from the system folder). That the programs themselves never import it, nor any
+other DLL outside the system set, is checked here on the import tables of both builds of setup,
+unsetup and the extractor (one table for the three)."""
 import shutil
 
 import pytest
@@ -14,6 +15,7 @@ import pytest
 import installset
 from pe_imports import imports
 import wdrive
+from test_setup_dll_search import KNOWN as KNOWN_TO_UNSETUP
 
 PLANTED = ["comctl32", "comdlg32", "msimg32", "winmm", "dwmapi", "shfolder", "cabinet"]
 # DLLs Windows always takes from its own folder (known DLLs).
@@ -21,12 +23,22 @@ SYSTEM_SET = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell3
               "ole32.dll", "oleaut32.dll", "msvcrt.dll"}
 
 
+# What each program may import: DLLs Windows always takes from its system folder. The
+# extractor keeps to the fewest (it runs first, from a downloads folder); unsetup may use the
+# other known DLLs of tests/e2e/test_setup_dll_search.py.
+IMPORTS = {
+    "setup.exe": SYSTEM_SET,
+    "unsetup.exe": {f"{n}.dll" for n in KNOWN_TO_UNSETUP},
+    "extractor.exe": {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll"},
+}
+
+
 @pytest.mark.parametrize("arch", ["win64", "win32"])
-@pytest.mark.parametrize("program", ["setup.exe", "extractor.exe"])
-def test_programs_import_only_system_dlls(build, arch, program):
-    exe = build / arch / program
-    assert exe.exists(), f"{exe} is not built (scripts/build {arch})"
-    assert imports(exe) <= SYSTEM_SET
+def test_programs_import_only_system_dlls(build, arch):
+    for program, allowed in IMPORTS.items():
+        exe = build / arch / program
+        assert exe.exists(), f"{exe} is not built (scripts/build {arch})"
+        assert imports(exe) <= allowed, program
 
 
 def plant(folder, build):

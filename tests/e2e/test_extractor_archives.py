@@ -88,37 +88,6 @@ def test_overwrite_all_replaces_existing_and_read_only_files(tree, workdir):
     sx.assert_same_tree(tree, out)
 
 
-def test_folder_entries_without_folder_attribute(workdir):
-    # Entries whose name ends in "/" but whose attributes are 0 are folders; a file entry whose
-    # low attribute bits are 0 becomes a normal file.
-    archive = workdir / "f.zip"
-    with zipfile.ZipFile(archive, "w") as z:
-        for name in ("only/", "only/inner/"):
-            info = zipfile.ZipInfo(name)
-            info.external_attr = 0
-            z.writestr(info, b"")
-        info = zipfile.ZipInfo("only/file.txt")
-        info.external_attr = 0
-        z.writestr(info, b"content")
-    exe = sx.wrap(archive, workdir / "f.exe", *SILENT)
-    out = sx.fresh(workdir / "out")
-    assert sx.run(exe, out) == 0
-    assert (out / "only" / "inner").is_dir()
-    assert (out / "only" / "file.txt").read_bytes() == b"content"
-
-
-def test_all_empty_entries(workdir):
-    archive = workdir / "e.zip"
-    with zipfile.ZipFile(archive, "w") as z:
-        z.writestr("one.txt", b"")
-        z.writestr("sub/two.txt", b"")
-    exe = sx.wrap(archive, workdir / "e.exe", *SILENT)
-    out = sx.fresh(workdir / "out")
-    assert sx.run(exe, out) == 0
-    assert (out / "one.txt").read_bytes() == b""
-    assert (out / "sub" / "two.txt").read_bytes() == b""
-
-
 def test_temporary_subfolder_and_header_subfolder(tree, workdir):
     archive = sx.info_zip(tree, workdir / "a.zip", "-9")
     exe = sx.wrap(archive, workdir / "a.exe", *SILENT, "--subfolder", "x\\..\\target\\.",
@@ -139,38 +108,37 @@ def test_temporary_subfolder_deleted_when_flagged(tree, workdir):
     assert list(out.iterdir()) == []
 
 
-def test_oem_names_from_dos_hosts_become_ansi(workdir):
-    # An MS-DOS host writes names in the OEM code page (852 under the Czech locale);
-    # "čaj.txt" in 852 is 9F 61 6A; in the ANSI code page (1250) the name is E8 61 6A.
-    archive = workdir / "o.zip"
-    with zipfile.ZipFile(archive, "w") as z:
-        z.writestr("placeholder.txt", b"tea")
-    raw = archive.read_bytes().replace(b"placeholder.txt", b"\x9faj" + b"_" * 10 + b".t")
-    archive.write_bytes(raw)
-    with zipfile.ZipFile(archive) as z:
-        assert z.infolist()[0].create_system in (0, 3)
-    # Mark the central directory entry as made by MS-DOS (host 0).
-    at = raw.index(b"PK\x01\x02")
-    raw = raw[:at + 5] + b"\x00" + raw[at + 6:]
-    archive.write_bytes(raw)
-    exe = sx.wrap(archive, workdir / "o.exe", *SILENT)
-    out = sx.fresh(workdir / "out")
-    assert sx.run(exe, out) == 0
-    names = [p.name for p in out.iterdir()]
-    assert names == ["čaj" + "_" * 10 + ".t"]
+# Entries no archiver writes by default, each in one archive unpacked in one run: what each
+# entry is, and what it must become under the destination (bytes of a file, None a folder).
+ODD_ENTRIES = [
+    # A name ending in "/" with attributes 0 is a folder all the same; a file entry whose low
+    # attribute bits are 0 becomes a normal file.
+    ({"name": b"only/", "data": b"", "attributes": 0}, "only", None),
+    ({"name": b"only/inner/", "data": b"", "attributes": 0}, "only/inner", None),
+    ({"name": b"only/file.txt", "data": b"content", "attributes": 0}, "only/file.txt", b"content"),
+    # Empty files, one in a folder that has no entry of its own.
+    ({"name": b"one.txt", "data": b""}, "one.txt", b""),
+    ({"name": b"sub/two.txt", "data": b""}, "sub/two.txt", b""),
+    # An MS-DOS host (0) writes names in the OEM code page (852 under the Czech locale):
+    # "čaj" in 852 is 9F 61 6A; in the ANSI code page (1250) the name is E8 61 6A.
+    ({"name": b"\x9faj" + b"_" * 10 + b".t", "data": b"tea", "made_by": 0x0014}, "čaj" + "_" * 10 + ".t", b"tea"),
+    # A name marked as UTF-8 (flag bit 11), as Python's zipfile writes non-ASCII names.
+    ({"name": "Žltý kôň/čaj.txt".encode(), "data": b"tea", "flags": 0x800}, "Žltý kôň/čaj.txt", b"tea"),
+]
 
 
-def test_utf8_names_become_ansi(workdir):
-    # Python's zipfile marks non-ASCII names as UTF-8 (flag bit 11).
-    archive = workdir / "u.zip"
-    with zipfile.ZipFile(archive, "w") as z:
-        z.writestr("Žltý kôň/čaj.txt", b"tea")
-    with zipfile.ZipFile(archive) as z:
-        assert z.infolist()[0].flag_bits & 0x800
-    exe = sx.wrap(archive, workdir / "u.exe", *SILENT)
+def test_odd_entries_extract_as_their_kind_and_names_become_ansi(workdir):
+    archive = sx.raw_zip(workdir / "odd.zip", [entry for entry, _, _ in ODD_ENTRIES])
+    exe = sx.wrap(archive, workdir / "odd.exe", *SILENT)
     out = sx.fresh(workdir / "out")
     assert sx.run(exe, out) == 0
-    assert (out / "Žltý kôň" / "čaj.txt").read_bytes() == b"tea"
+    for entry, path, data in ODD_ENTRIES:
+        if data is None:
+            assert (out / path).is_dir(), path
+        else:
+            assert (out / path).is_file() and (out / path).read_bytes() == data, path
+    made = {p.relative_to(out).as_posix() for p in out.rglob("*")}
+    assert made == {path for _, path, _ in ODD_ENTRIES} | {"sub", "Žltý kôň"}
 
 
 def test_times_and_attributes(workdir):

@@ -150,14 +150,6 @@ def planted_names(build):
     return sorted(names - KNOWN - WINE_ONLY - WINE_LOADS_ITSELF)
 
 
-def test_extractor_imports_only_known_dlls(build):
-    for arch in ("win64", "win32"):
-        exe = build / arch / "extractor.exe"
-        if not exe.exists():
-            pytest.skip(f"{exe} is not built")
-        assert imported_names(exe) <= {"kernel32", "user32", "gdi32", "advapi32", "msvcrt"}, arch
-
-
 @pytest.mark.parametrize("run", Runs.ALL)
 def test_no_planted_dll_is_loaded(workdir, build, run):
     names = planted_names(build)

@@ -1,16 +1,21 @@
 """The header's command after a good unpacking, and the temporary folder's removal: the
 extractor unpacks into a new SFXnnnn.tmp folder under the -t base, runs the command there, waits
 for it and for one follow-up process of the header's process name, and deletes the folder with
-everything in it, read-only files included, without following a junction out of it.
+everything in it, read-only files included, without following a junction out of it. An .inf
+command goes to the system's INF installer; a command too long to start is refused; a log-off
+while the extractor waits ends the programs it waits for and removes the folder.
 
 The command is tests/win/extractor_launch_helper.cpp, packed under the names the cases need."""
 import shutil
+import subprocess
 import zipfile
 
+import pytest
 
 import sfx_helpers as sx
 import wdrive
 
+WINESERVER = "/usr/lib/wine/wineserver"
 TEMP_RUN = ("--silent", "--temp-folder", "--delete-temp", "--base", "temp")
 
 
@@ -37,13 +42,14 @@ def win(path) -> str:
     return wdrive.unix_to_windows(path)
 
 
-def running(fragment: str) -> bool:
-    """Whether a process whose command line holds `fragment` runs (wine keeps a Windows
-    program's command line in its Unix process)."""
+def running(*fragments: str) -> bool:
+    """Whether a process whose command line holds every one of `fragments` runs (wine keeps a
+    Windows program's command line in its Unix process)."""
     from pathlib import Path
     for cmdline in Path("/proc").glob("[0-9]*/cmdline"):
         try:
-            if fragment in cmdline.read_bytes().replace(b"\0", b" ").decode(errors="replace"):
+            line = cmdline.read_bytes().replace(b"\0", b" ").decode(errors="replace")
+            if all(fragment in line for fragment in fragments):
                 return True
         except OSError:
             pass
@@ -158,3 +164,104 @@ def test_a_command_that_cannot_start_is_reported_and_the_folder_goes(workdir):
         box.click(id=2)
         assert wdrive.wait_exit(proc) == 1, command
         assert temp_folders(base) == [], command
+
+
+INF = (b'[Version]\r\nSignature="$Windows NT$"\r\n\r\n'
+       b'[DefaultInstall]\r\nAddReg=Marker\r\n\r\n'
+       b'[Marker]\r\nHKCU,"Software\\ParvaneInfCommand","Source",,"%01%"\r\n'
+       b'HKCU,"Software\\ParvaneInfCommand","Parameters",,"not passed"\r\n')
+INF_KEY = "HKEY_CURRENT_USER\\Software\\ParvaneInfCommand"
+
+
+def registry_value(key, name):
+    r = wdrive.run("reg", ["query", key, "/v", name])
+    if r.returncode != 0:
+        return None
+    for line in r.stdout.decode("cp1250", "replace").splitlines():
+        fields = line.split(None, 2)
+        if len(fields) == 3 and fields[0] == name:
+            return fields[2]
+    return None
+
+
+def test_an_inf_command_is_installed_by_the_systems_inf_installer(workdir):
+    """An .inf command runs the system's INF installer on the file's full path, section
+    DefaultInstall; the header's parameters are dropped; the folder goes after it."""
+    wdrive.run("reg", ["delete", INF_KEY, "/f"])
+    exe = installer(workdir, {"driver.inf": INF}, "driver.inf /ignored")
+    base = sx.fresh(workdir / "tmp")
+    try:
+        assert sx.run(exe, workdir, ["-t", win(base)]) == 0
+        # The installer read the section from the unpacked file: its source folder is the
+        # temporary folder the extractor made.
+        source = registry_value(INF_KEY, "Source")
+        assert source is not None, "the INF's DefaultInstall section did not run"
+        assert source.rstrip("\\").upper().startswith((win(base) + "\\SFX").upper()), source
+        assert registry_value(INF_KEY, "Parameters") == "not passed"
+        assert temp_folders(base) == []
+    finally:
+        wdrive.run("reg", ["delete", INF_KEY, "/f"])
+
+
+def test_a_command_path_over_260_characters_is_refused_and_the_folder_goes(workdir):
+    """The unpacked folder, the program's name and two more characters exceed 260: the command
+    is not started; the message says so, the run ends with 1 and the folder is deleted."""
+    base = sx.fresh(workdir / "tmp")
+    # The folder is BASE\SFXnnnn.tmp: with it, the program's name and two more characters
+    # come to 270.
+    program = "p" * (252 - len(win(base))) + ".exe"
+    exe = installer(workdir, {"short.txt": b"x"}, f"{program} /x")
+    proc = sx.start(exe, workdir, ["-t", win(base)])
+    box = wdrive.wait_message_box(title=sx.caption("Chyba"), until_ended=proc)
+    assert box.static_texts()[-1] == "Nie je možné spustiť príkaz: meno súboru je príliš dlhé."
+    box.click(id=1)
+    assert wdrive.wait_exit(proc) == 1
+    assert temp_folders(base) == []
+
+
+@pytest.fixture
+def own_session(workdir):
+    """A wine prefix and server of the test's own: ending its session ends no program of the
+    worker's other tests (nor the worker's desktop)."""
+    env = {"WINEPREFIX": str(workdir / "prefix")}
+    subprocess.run([str(wdrive.ROOT / "scripts" / "wine-prefix"), env["WINEPREFIX"]], check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    yield env
+    wdrive.close_driver()
+    for option in ("-k", "-w"):
+        subprocess.run([WINESERVER, option], env=wdrive.wine_env(env), check=False)
+
+
+@pytest.mark.parametrize("command, waits_for", [
+    ('launch.exe hold "{dir}"', "launch.exe"),        # the started program itself
+    ('launch.exe spawn follow.exe "{dir}"', "follow.exe"),  # the follow-up it started
+])
+def test_log_off_while_waiting_ends_the_programs_and_removes_the_folder(workdir, own_session, command,
+                                                                         waits_for):
+    code = helper().read_bytes()
+    exe = installer(workdir, {"launch.exe": code, "follow.exe": code},
+                    command.format(dir=win(workdir)), "--wait-process", "follow.exe")
+    base = sx.fresh(workdir / "tmp")
+    proc = subprocess.Popen([wdrive.WINE, str(exe), "-t", win(base)], cwd=workdir,
+                            env=wdrive.wine_env(own_session), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        assert wdrive.poll(lambda: (workdir / "held").exists(), timeout=60)
+        # The extractor waits: its hidden window is there to hear of the end of the session.
+        windows = wdrive.driver(own_session)
+        assert wdrive.poll(lambda: [r for r in windows.call("list") if r[3] == "MainWindowWndClass"],
+                           timeout=60)
+        assert running(f"{waits_for} hold", win(workdir))
+        assert len(temp_folders(base)) == 1
+        # The session ends: every program's windows are asked and then told (wine's log-off).
+        # Wine ends the session's console programs itself; that the folder goes is the
+        # extractor's doing (without its hidden window's handling of the end, the folder stays).
+        ended = wdrive.run("wineboot", ["--end-session"], env=own_session, timeout=120)
+        assert ended.returncode == 0, ended.stderr
+        assert wdrive.poll(lambda: not running(f"{waits_for} hold", win(workdir)), timeout=60)
+        assert wdrive.poll(lambda: temp_folders(base) == [], timeout=60)
+        assert not (workdir / "release").exists()  # ended from outside, not released
+        assert proc.wait(timeout=120) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()

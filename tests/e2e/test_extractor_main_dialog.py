@@ -55,7 +55,7 @@ def test_folded_dialog_its_controls_and_the_about_toggle(workdir):
     assert texts[101] == wdrive.unix_to_windows(out)
     assert texts[1] == START
     assert texts[2] == "Zavrieť"
-    assert texts[122] == "&O programe >>"
+    assert texts[122] == "&O programe>>"
     assert texts[121] == DESCRIPTION
     assert texts[123] == ABOUT
     for hidden in (103, 105, 116):
@@ -68,7 +68,7 @@ def test_folded_dialog_its_controls_and_the_about_toggle(workdir):
 
     dialog.click(id=122)
     wdrive.poll(lambda: height(dialog) > folded)
-    assert sx.labels(dialog)[122] == "<< &O programe"
+    assert sx.labels(dialog)[122] == "<<&O programe"
     unfolded = height(dialog)
     assert unfolded > folded
     assert dialog.rect(123)[3] <= dialog.rect()[3]  # the about text lies inside the window
@@ -76,7 +76,7 @@ def test_folded_dialog_its_controls_and_the_about_toggle(workdir):
 
     dialog.click(id=122)
     wdrive.poll(lambda: height(dialog) == folded)
-    assert sx.labels(dialog)[122] == "&O programe >>"
+    assert sx.labels(dialog)[122] == "&O programe>>"
     assert height(dialog) == folded
 
     dialog.click(id=2)  # Zavrieť before unpacking
@@ -158,6 +158,29 @@ def test_folder_not_created_returns_to_the_dialog(workdir):
     box.wait_gone()
     assert not (out / "nie").exists()
     assert dialog.control(1).enabled and dialog.control(102).visible  # back, folder editable
+    dialog.set_text(101, wdrive.unix_to_windows(out))
+    dialog.click(id=1)
+    assert wdrive.wait_exit(proc) == 0
+    sx.assert_same_tree(src, out)
+
+
+def test_folders_over_260_characters(workdir):
+    """A header sub-folder that makes the destination too long puts the run in safe mode: the
+    main dialog is shown although the header asks for a silent run. A typed folder that
+    resolves too long is refused with its message, and the user stays in the dialog."""
+    src, exe = make_sfx(workdir, "--silent", "--subfolder", "\\".join(["d" * 100] * 3))
+    out = sx.fresh(workdir / "out")
+    proc = sx.start(exe, out)
+    dialog = main_dialog(proc)
+    assert dialog.control(102).visible  # safe mode: the folder may be changed
+    dialog.set_text(101, "n" * 240)     # relative: the current folder comes before it
+    dialog.click(id=1)
+    box = wdrive.wait_message_box(title="Chyba")
+    assert box_text(box) == "Meno súboru je príliš dlhé."
+    box.click(id=1)
+    box.wait_gone()
+    assert list(out.iterdir()) == []
+    assert dialog.control(1).enabled and dialog.control(102).visible
     dialog.set_text(101, wdrive.unix_to_windows(out))
     dialog.click(id=1)
     assert wdrive.wait_exit(proc) == 0

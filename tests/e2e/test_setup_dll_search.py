@@ -11,16 +11,13 @@ whatever the program does: version.dll (wine's own user32 imports it before the 
 shcore.dll (wine's shlwapi imports it before the program runs; a known DLL on Windows) and
 msimg32.dll (wine's uxtheme delay-loads it from the program's folder, ignoring the search order
 the program set; Windows' uxtheme does not). That the programs never import them is checked on
-their import tables. uxtheme.dll itself, which wine's user32 loads by bare name, is taken from
+their import tables (tests/e2e/test_dll_planting.py). uxtheme.dll itself, which wine's user32 loads by bare name, is taken from
 the system folder once the program has restricted the search order, and is planted.
 
 setup loads Language.dll from the set's folder on purpose, by its full path and as data only."""
 import shutil
 
-import pytest
-
 import wdrive
-from pe_imports import imports
 import wizardhost as wh
 from test_setup_install import make_set, start, win
 
@@ -34,14 +31,6 @@ LOADED = ["comctl32", "uxtheme", "propsys", "dwmapi", "winmm", "shfolder", "cabi
           "userenv", "profapi", "netapi32", "winspool", "mpr", "cryptbase", "dbghelp", "wtsapi32",
           "iphlpapi", "secur32", "ntmarta", "explorerframe", "linkinfo", "ntshrui", "srvcli",
           "cscapi", "apphelp", "msctf", "textshaping", "windowscodecs", "riched20", "dwrite"]
-
-
-@pytest.mark.parametrize("arch", ["win64", "win32"])
-@pytest.mark.parametrize("program", ["setup.exe", "unsetup.exe"])
-def test_the_programs_import_only_known_dlls(build, arch, program):
-    exe = build / arch / program
-    assert exe.exists(), f"{exe} is not built (scripts/build {arch})"
-    assert imports(exe) <= {f"{n}.dll" for n in KNOWN}
 
 
 def plant(build, *folders):

@@ -246,3 +246,54 @@ def test_installer_unpacks_runs_setup_and_removes_its_folder(workdir):
     wizard.click(id=103)  # Cancel: setup ends without touching anything, then the installer
     assert wdrive.wait_exit(proc, timeout=90) == 0
     assert list(base.iterdir()) == []
+
+
+def test_installer_options_and_the_pictures_reach_the_installer(workdir):
+    """--dialog, --description, --about and --wait-process land in the installer's header; the
+    installer shows its main dialog with both texts before it runs setup; the welcome and
+    background pictures the script names are copied into the set and carried in the archive."""
+    project = make_project(workdir / "project")
+    script = project / "setup.iss"
+    script.write_bytes(script.read_bytes().replace(
+        b"[Dialogs]", b"WelcomeImage=uvod.jpg\r\nGroundImage=pozadi.jpg\r\n[Dialogs]"))
+    pictures = wdrive.ROOT / "samples" / "pictures"
+    for picture in ["uvod.jpg", "pozadi.jpg"]:
+        shutil.copy(pictures / picture, project / picture)
+    description = "Inštalátor skúšobného produktu."
+    about = "O inštalátore: skúšobný text."
+    out = workdir / "out"
+    r = Tool("native").build(project, out, "--title", "Build test", "--dialog", "--description", description,
+                             "--about", about, "--wait-process", "follow.exe")
+    assert r.returncode == 0, r.stderr
+    with_pictures = SET + ["uvod.jpg", "pozadi.jpg"]
+    assert sorted(os.listdir(out)) == sorted(with_pictures + ["Install.exe"])
+    with zipfile.ZipFile(out / "Install.exe") as z:
+        assert sorted(z.namelist()) == sorted(with_pictures)
+        for picture in ["uvod.jpg", "pozadi.jpg"]:
+            assert (out / picture).read_bytes() == (project / picture).read_bytes(), picture
+            assert z.read(picture) == (project / picture).read_bytes(), picture
+
+    info = subprocess.run([str(sx.parvane()), "sfx", "info", str(out / "Install.exe")],
+                          capture_output=True, text=True)
+    assert info.returncode == 0, info.stderr
+    lines = info.stdout.splitlines()
+    for line in ["  temp-folder", "  delete-temp", f"description: {description}", f"about: {about}",
+                 "wait process: follow.exe", "command: SETUP.EXE"]:
+        assert line in lines
+    assert "  silent" not in lines
+
+    base = sx.fresh(workdir / "tmp")
+    proc = sx.start(out / "Install.exe", workdir, ["-t", wdrive.unix_to_windows(base)])
+    dialog = wdrive.wait_window(title="Build test", pid=proc, timeout=60)
+    texts = sx.labels(dialog)
+    assert (texts[121], texts[123], texts[1]) == (description, about, "&Inštalovať")
+    assert texts[120] == "&Zložka pre uloženie dočasných súborov:"
+    assert list(base.iterdir()) == []  # nothing is unpacked before the user starts
+    wdrive.screenshot("build_installer_dialog")
+    dialog.click(id=1)
+    wizard = wdrive.wait_window(cls="TSetInstall", timeout=90)
+    folders = [p for p in base.iterdir() if p.name.upper().startswith("SFX")]
+    assert len(folders) == 1 and sorted(os.listdir(folders[0])) == sorted(with_pictures)
+    wizard.click(id=103)
+    assert wdrive.wait_exit(proc, timeout=90) == 0
+    assert list(base.iterdir()) == []

@@ -252,3 +252,66 @@ def test_pak_check_warns_of_a_utf8_script(tmp_path):
     assert code == 0 and out.startswith("ok: ")
     assert err == f"{set_script}: warning: the script is UTF-8 text, but setup reads it as Windows-1250 " \
                   "and would show its other letters garbled (parvane build converts a project's script)\n"
+
+
+def spoil_head(offset, value, keep_sum=False):
+    """Sets one byte of the package's 55-byte head; with keep_sum, the checksum byte (19) is
+    set again so that only that byte's own rule breaks."""
+    def spoil(package):
+        raw = bytearray(package.read_bytes())
+        raw[offset] = value
+        if keep_sum:
+            raw[19] = sum(raw[i] for i in range(55) if i != 19) % 256
+        package.write_bytes(bytes(raw))
+    return spoil
+
+
+def head_block(english, czech, package):
+    return f"{english}\n{czech}\n{package}\n\n"
+
+
+# Each case: what breaks the set (given the script and the package), then what pak check
+# prints on stderr (given the two paths), exit code 1 each time.
+BROKEN_SETS = {
+    "no script": (lambda s, p: s.unlink(), lambda s, p: f"File not found:\n\n{s}\n"),
+    "no package": (lambda s, p: p.unlink(), lambda s, p: f"File not found:\n\n{p}\n"),
+    "package shorter than its head": (lambda s, p: p.write_bytes(p.read_bytes()[:40]),
+                                      lambda s, p: head_block("File head can't loaded:", "Nemohu načíst hlavičku souboru:", p) + "\n"),
+    "identifier damaged": (lambda s, p: spoil_head(1, ord("X"), keep_sum=True)(p),
+                           lambda s, p: head_block("File identifier corrupt:", "Špatný identifikátor souboru:", p) + "\n"),
+    "head checksum wrong": (lambda s, p: spoil_head(19, (p.read_bytes()[19] + 1) % 256)(p),
+                            lambda s, p: head_block("File head not correct:", "Poškozena hlavička souboru:", p) + "\n"),
+    "identifier and checksum": (lambda s, p: spoil_head(0, ord("Q"))(p),
+                                lambda s, p: head_block("File identifier corrupt:", "Špatný identifikátor souboru:", p)
+                                + head_block("File head not correct:", "Poškozena hlavička souboru:", p) + "\n"),
+    "package of fewer sections than the script": (
+        lambda s, p: spoil_head(54, p.read_bytes()[54] - 1, keep_sum=True)(p),
+        lambda s, p: f"Files not compatible:\nNeodpovídá slučitelnost souborů:\n{s}\n{p}\n"),
+    "script of more sections than the package": (
+        lambda s, p: s.write_bytes(s.read_bytes().replace(b"Items=8", b"Items=9")),
+        lambda s, p: f"Files not compatible:\nNeodpovídá slučitelnost souborů:\n{s}\n{p}\n"),
+    "file table with a negative size": (
+        lambda s, p: p.write_bytes(p.read_bytes()[:55 + 5 * 8 + 4] + b"\xff\xff\xff\xff" + p.read_bytes()[55 + 5 * 8 + 8:]),
+        lambda s, p: f"The package {p} is damaged: file 0 has a negative size.\n"),
+}
+
+
+def test_pak_check_reports_a_broken_set_as_setup_would(tmp_path):
+    """The sample's script and package pass; each broken set fails with exit 1 and the text
+    setup's start-up shows for it (line breaks as lines)."""
+    project = sample_project(tmp_path / "project")
+    good = tmp_path / "good"
+    good.mkdir()
+    shutil.copy(project / "setup.iss", good / "SETUP.ISS")
+    code, _, err = run("pak", "create", project / "setup.manifest", good / "SETUP.PAK")
+    assert code == 0, err
+    code, out, err = run("pak", "check", good / "SETUP.ISS", good / "SETUP.PAK")
+    assert (code, err) == (0, "") and out.startswith("ok: "), err
+    assert (good / "SETUP.PAK").read_bytes()[54] == 8  # the sample's eight sections
+    for name, (spoil, message) in BROKEN_SETS.items():
+        folder = tmp_path / name.replace(" ", "-")
+        shutil.copytree(good, folder)
+        script, package = folder / "SETUP.ISS", folder / "SETUP.PAK"
+        spoil(script, package)
+        code, out, err = run("pak", "check", script, package)
+        assert (code, out, err) == (1, "", message(script, package)), name

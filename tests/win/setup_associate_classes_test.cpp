@@ -106,8 +106,6 @@ TEST_F(AssociateTest, NothingRegisteredLeavesNoSection) {
   list.Add(Item("pvmissing", "", "Missing", "", root_ + "\\missing.exe"));
   EXPECT_TRUE(ApplyAssociations(list, log_, "UnAssociates"));
   EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "");
-  TAssociateItems empty;
-  EXPECT_FALSE(ApplyAssociations(empty, log_, "UnAssociates"));
 }
 
 }  // namespace

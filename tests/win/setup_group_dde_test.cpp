@@ -175,13 +175,6 @@ TEST_F(GroupTest, WithoutAServerTheGroupIsStillLogged) {
   EXPECT_FALSE(CreateProgramGroup("Lonely Group", {program_, "Test"}));
 }
 
-TEST_F(GroupTest, AnEmptyListDoesNothing) {
-  TGroupItems groups;
-  groups.SetGroupName("Nothing");
-  EXPECT_FALSE(ApplyGroupItems(groups, log_, "UnGroups"));
-  EXPECT_FALSE(systest::FileExists(log_));
-}
-
 // The shell shows a new group in a folder window of its own, a separate explorer process
 // that would outlive the test (and hold its output open, so ctest would wait for it): the
 // window is closed again, and its process ended if it does not go within 5 s.

@@ -1,15 +1,23 @@
 // RunInstallation under wine64: every action in its order, and the complete uninstall log
 // read back key by key — for a set that uses every log section, for a second installation
 // into the same folder (DelList1.lst beside an untouched DelList.lst), for a set with file
-// sections only, and for a damaged package that ends the sequence in the middle.
+// sections only, and for a damaged package that ends the sequence in the middle; and each
+// step's empty list, which does nothing and writes no log.
 #include <windows.h>
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
+#include "setup/system/Associate_win.h"
 #include "setup/system/Installation_win.h"
+#include "setup/system/ProgramGroup_win.h"
+#include "setup/system/Registry_win.h"
+#include "setup/system/RunPrograms_win.h"
+#include "setup/system/ShortCut_win.h"
 #include "tests/win/setup_install_support.h"
 #include "tests/win/setup_system_testutil.h"
 
@@ -255,6 +263,34 @@ TEST_F(InstallSequence, DamagedPackageEndsTheSequenceWithAnExactLog) {
   EXPECT_EQ(Value(text, "UnSections", "UnFile4Path"), "<missing>");
   EXPECT_EQ(Value(text, "UnSectionsBDE", "UnFiles"), "1");
   EXPECT_FALSE(systest::KeyExists(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Main"));
+}
+
+// Every step given an empty list reports that it did nothing and writes no log (no file, not
+// even an empty section): a set without groups, registry entries, shortcuts, associations
+// or programs to run leaves nothing of them for the uninstaller.
+TEST_F(InstallSequence, EmptyListsDoNothingAndWriteNoLog) {
+  struct Step {
+    const char* name;
+    std::function<bool(const std::string& log)> apply;
+  };
+  const Step steps[] = {
+      {"program group", [](const std::string& log) {
+         TGroupItems groups;
+         groups.SetGroupName("Nothing");
+         return ApplyGroupItems(groups, log, "UnGroups");
+       }},
+      {"registry entries", [](const std::string& log) { return ApplyRegItems(TRegItems(), log, "UnRegs"); }},
+      {"shortcuts", [](const std::string& log) { return ApplyShortCuts(TShortCutItems(), log, "UnShortCuts"); }},
+      {"associations",
+       [](const std::string& log) { return ApplyAssociations(TAssociateItems(), log, "UnAssociates"); }},
+      {"programs at the end", [](const std::string&) { return RunItems(TRunItems()); }},
+  };
+  const std::string log = dir_ + "\\DelList.lst";
+  for (const Step& step : steps) {
+    EXPECT_FALSE(step.apply(log)) << step.name;
+    EXPECT_FALSE(FileExists(log)) << step.name;
+  }
+  EXPECT_EQ(GetFileAttributesA(prog_.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing is made";
 }
 
 }  // namespace

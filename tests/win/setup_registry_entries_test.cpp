@@ -183,12 +183,6 @@ TEST_F(RegistryTest, AListOfExistingKeysLogsZero) {
   EXPECT_EQ(systest::LogSection(log_, "UnRegsBDE"), "UnRegKeys=0");
 }
 
-TEST_F(RegistryTest, EmptyListWritesNothing) {
-  TRegItems list;
-  EXPECT_FALSE(ApplyRegItems(list, log_, "UnRegs"));
-  EXPECT_FALSE(systest::FileExists(log_));
-}
-
 TEST_F(RegistryTest, FailedWriteThrowsAfterTheCounterIsWritten) {
   // A key name component longer than the registry allows cannot be created, so its value
   // cannot be written.

@@ -113,8 +113,6 @@ TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
   EXPECT_EQ(MarkerLines(quick, "arg="), args);
   Release(gate);
   EXPECT_TRUE(WaitForFile(slow));
-  TRunItems empty;
-  EXPECT_FALSE(RunItems(empty));
 }
 
 TEST_F(RunTest, ADocumentIsOpenedByItsAssociatedProgram) {

@@ -150,10 +150,4 @@ TEST_F(ShortCutTest, ALinkThatCannotBeSavedIsNotLogged) {
   EXPECT_EQ(systest::ReadFile(root_ + "\\Blocked"), "user data");
 }
 
-TEST_F(ShortCutTest, EmptyListWritesNothing) {
-  TShortCutItems list;
-  EXPECT_FALSE(ApplyShortCuts(list, log_, "UnShortCuts"));
-  EXPECT_FALSE(systest::FileExists(log_));
-}
-
 }  // namespace

@@ -1,7 +1,9 @@
 // No text cut off: every caption of the wizard (every page), the directory chooser and the
 // conflict dialog, in every language of the product's Language.dll, is measured in its
 // control's font (the extent of its text, wrapped as the control wraps it) against its
-// control. Labels that show a path with an ellipsis in its middle fit by their nature.
+// control (tests/win/textfit_measure.h). Labels that show a path with an ellipsis in its
+// middle fit by their nature. The uninstaller's window and the extractor's dialogs have tests
+// of their own (unsetup_textfit_test, extractor_textfit_test).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,95 +21,11 @@
 #include "setup/ui/SetInstall_win.h"
 #include "setup/ui/ViewConflict_win.h"
 #include "tests/win/setup_system_testutil.h"
+#include "tests/win/textfit_measure.h"
 
 namespace {
 
-// The box of a radio button or check box and the gap before its text, as the system draws
-// them (13 pixels and 4 at 96 dots per inch).
-constexpr int kCheckBoxAndGap = 17;
-// A push button's frame and the room around its caption, on each side.
-constexpr int kButtonMargin = 4;
-
-std::string ClassOf(HWND w) {
-  char name[64] = {};
-  GetClassNameA(w, name, sizeof name);
-  return name;
-}
-
-std::string TextOf(HWND w) {
-  char text[1024] = {};
-  GetWindowTextA(w, text, sizeof text);
-  return text;
-}
-
-// The size text takes in w's font: one line, or wrapped at width.
-SIZE Extent(HWND w, const std::string& text, UINT flags, int width) {
-  HDC dc = GetDC(w);
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0));
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
-  RECT r = {0, 0, width, 0};
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, flags | DT_CALCRECT);
-  SelectObject(dc, old);
-  ReleaseDC(w, dc);
-  return {r.right - r.left, r.bottom - r.top};
-}
-
-// What does not fit in the controls below top (but those of skip): "id class "text": needs
-// W x H, has W x H".
-std::vector<std::string> Clipped(HWND top, const std::set<HWND>& skip = {}) {
-  std::vector<HWND> all;
-  EnumChildWindows(
-      top,
-      [](HWND w, LPARAM lp) {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  std::vector<std::string> clipped;
-  for (HWND w : all) {
-    if (skip.count(w)) continue;
-    const std::string text = TextOf(w);
-    if (text.empty()) continue;
-    const std::string cls = ClassOf(w);
-    const LONG style = GetWindowLongA(w, GWL_STYLE);
-    RECT client;
-    GetClientRect(w, &client);
-    const int width = client.right, height = client.bottom;
-    SIZE need = {0, 0};
-    int room = width;
-    if (lstrcmpiA(cls.c_str(), "Static") == 0) {
-      const LONG type = style & SS_TYPEMASK;
-      if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) continue;
-      if (style & SS_ELLIPSISMASK) continue;
-      const UINT prefix = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-      const bool one_line = type == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE);
-      need = one_line ? Extent(w, text, DT_SINGLELINE | prefix, 0)
-                      : Extent(w, text, DT_WORDBREAK | prefix, width);
-    } else if (lstrcmpiA(cls.c_str(), "Button") == 0) {
-      const LONG type = style & BS_TYPEMASK;
-      if (type == BS_GROUPBOX) {
-        need = Extent(w, text, DT_SINGLELINE, 0);
-        room = width - 2 * 8;  // the caption sits on the frame, inside its corners
-        need.cy = 0;
-      } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
-        need = Extent(w, text, DT_SINGLELINE, 0);
-        room = width - 2 * kButtonMargin;
-      } else {
-        const bool lines = (style & BS_MULTILINE) != 0;
-        room = width - kCheckBoxAndGap;
-        need = lines ? Extent(w, text, DT_WORDBREAK, room) : Extent(w, text, DT_SINGLELINE, 0);
-      }
-    } else {
-      continue;  // edits, lists, memos: their contents scroll
-    }
-    if (need.cx > room || need.cy > height) {
-      clipped.push_back(std::to_string(GetDlgCtrlID(w)) + " " + cls + " \"" + text + "\": needs " +
-                        std::to_string(need.cx) + " x " + std::to_string(need.cy) + ", has " +
-                        std::to_string(room) + " x " + std::to_string(height));
-    }
-  }
-  return clipped;
-}
+using textfit::Clipped;
 
 // Runs action once the next modal form is up (a timer tick inside its message loop).
 std::function<void()> pending;
