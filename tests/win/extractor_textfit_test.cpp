@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "extractor/Dialogs_win.h"
-#include "extractor/Report_win.h"
+#include "extractor/base/Format_win.h"
+#include "extractor/work/Report_win.h"
 #include "extractor/core/Messages.h"
-#include "extractor/resource.h"
+#include "extractor/ui/resource.h"
 #include "tests/win/textfit_measure.h"
 
 namespace {

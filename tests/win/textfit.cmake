@@ -2,4 +2,4 @@
 # and reads Language.dll, both built beside it; the extractor's holds the extractor's own
 # dialogs (extractor.rc) among its resources.
 add_dependencies(unsetup_textfit_test unsetup Language)
-target_sources(extractor_textfit_test PRIVATE ${CMAKE_SOURCE_DIR}/extractor/extractor.rc)
+target_sources(extractor_textfit_test PRIVATE ${CMAKE_SOURCE_DIR}/extractor/ui/extractor.rc)
