@@ -10,6 +10,7 @@
 #include <string>
 
 #include "setup/install/Install.h"
+#include "setup/script/Macros_win.h"
 #include "setup/script/Setup.h"
 
 // Sent synchronously to the main window, both parameters 0: the progress record changed
@@ -25,6 +26,7 @@ struct TRunState {
   // The script and the package header, loaded once by the start-up check and kept for the
   // whole run; freed when the main window is destroyed.
   std::unique_ptr<TSetup> Setup;
+  TWinRegistryReader Registry;       // behind "REGISTRY:" references and the shell folders
   bool BDEPresent = false;           // the database engine's registry key exists
   uint8_t WizardResult = 0;          // 0 cancelled, 1 start copying, 2 restart, 3 finish
   HWND MainWindowHandle = nullptr;   // receives WM_PROGRESS and WM_CONFLICT

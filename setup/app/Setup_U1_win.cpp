@@ -355,7 +355,7 @@ void TInstall::FormCreate() {
 
 void TInstall::CreateForms() {
   language_.reset(new TLanguage());
-  chooser_.reset(new TSetDirectory(handle_));
+  chooser_.reset(new TSetDirectory(handle_, run_.Setup->Macros.Value(TMacro::FirstDisk)));
   TSetInstallEnv env;
   env.SetupDir = run_.SetupDir;
   env.BDEPresent = run_.BDEPresent;
@@ -461,25 +461,25 @@ void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
       setup.Pages[t.page] = false;
   }
 
-  w.LB13->SetText(MacroValue(TMacro::InstallDir));
-  w.LB17->SetText(MacroValue(TMacro::BDEInstallDir));
+  w.LB13->SetText(w.Model().Choices().InstallDir);
+  w.LB17->SetText(w.Model().Choices().BDEInstallDir);
   w.ChB1->SetChecked(!run_.BDEPresent);
   w.Model().InstallBDE = !run_.BDEPresent;
   for (int32_t i = 0; i < setup.Sections.Count(); ++i) {
     const TSectionItem s = setup.Sections.Get(i);
     if (s.Type == kSectionDatabase) w.LB16->SetText(s.InfoLine);
   }
-  w.Edit2->SetText(ExpandMacros(setup.Groups.GroupName()));  // its change handler passes it on
+  // Its change handler passes the name on to the model.
+  w.Edit2->SetText(setup.Macros.Expand(setup.Groups.GroupName()));
   setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
   std::vector<std::string> groups;  // the existing program groups; the list box sorts them
-  ListProgramFolders(groups);
+  ListProgramFolders(run_.Registry, groups);
   for (const std::string& name : groups) w.ListBox1->Add(name);
   if (setup.Pages[kPageComplete]) {
     w.RB6->SetChecked(p.Restart);
     w.RB7->SetChecked(!p.Restart);
   }
   if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) w.Model().SetupType = 2;
-  p.BackUpFiles = true;
 
   w.CentreOnScreen();
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -487,7 +487,8 @@ void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
   SetWindowPos(Progress, nullptr, (screenWidth - kProgressWidth) / 2,
                screenHeight - kProgressHeight - 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  setup.Sections.UpdateDiskSizes(run_.PackageFile, QueryDriveGeometry);
+  setup.Sections.UpdateDiskSizes(run_.PackageFile, w.Model().Choices().InstallDir,
+                                 QueryDriveGeometry);
 }
 
 void TInstall::FormActivate() {
@@ -516,9 +517,11 @@ void TInstall::FormActivate() {
     progressPacer_.Restart();
     // An error here ends the sequence: the window procedure shows it and this window stays,
     // with the panel as the copy left it.
+    const TChoices& choices = w.Model().Choices();
     std::string logPath;
     try {
-      RunInstallation(setup, run_.PackageFile, InstallCallbacks(run_), logPath);
+      logPath = RunInstallation(setup, choices, ChoicesExpander(setup.Macros, choices),
+                                run_.PackageFile, InstallCallbacks(run_));
     } catch (...) {
       ShowProgress();
       throw;
@@ -526,7 +529,7 @@ void TInstall::FormActivate() {
     ShowProgress();  // the copy's last state
     ShowWindow(Progress, SW_HIDE);
     progressShown_ = false;
-    WriteUninstallTexts();
+    WriteUninstallTexts(logPath);
     if (setup.Pages[kPageComplete]) {
       w.Model().Page = kPageComplete;
       w.ShowPage(kPageComplete);
@@ -545,9 +548,9 @@ void TInstall::FormActivate() {
   Close();
 }
 
-void TInstall::WriteUninstallTexts() {
+void TInstall::WriteUninstallTexts(const std::string& logPath) {
   // The separate uninstaller's texts, in the language chosen in the wizard.
-  TUninstallLog log(ExpandMacros("<DelListFile>"));
+  TUninstallLog log(logPath);
   for (int n = 1; n <= 42; ++n)
     log.WriteString(unlog::kHead, unlog::DialogKey(n), language_->GetText(200, n));
 }

@@ -67,7 +67,7 @@ class TInstall {
   void FormActivate();
   void PaintBackground(int width, int height);
   void PrepareWizard(TBitmapCanvas& welcome);
-  void WriteUninstallTexts();
+  void WriteUninstallTexts(const std::string& logPath);
   void WmProgress();
   // Brings the panel's name and gauges up to the progress record and paints what changed.
   void ShowProgress();

@@ -7,7 +7,6 @@
 
 #include "setup/package/Package.h"
 #include "setup/script/IniFile.h"
-#include "setup/script/Macros.h"
 #include "setup/script/Text1250.h"
 
 namespace {
@@ -247,8 +246,8 @@ int32_t TSectionItems::RequiredSpace() const {
   return static_cast<int32_t>(sum + 64u);
 }
 
-void TSectionItems::UpdateDiskSizes(const std::string& package, TDriveGeometry geometry) {
-  const std::string folder = MacroValue(TMacro::InstallDir);
+void TSectionItems::UpdateDiskSizes(const std::string& package, const std::string& folder,
+                                    TDriveGeometry geometry) {
   for (int32_t s = 0; s < Count(); ++s) {
     TSectionItem item;
     Get(s, item);

@@ -124,7 +124,8 @@ class TSectionItems : public TItemList<TSectionItem> {
   void SelectSections(uint8_t setupType, bool installBDE, bool customList);
   // Sum of DiskSize over the selected sections, plus 64 (a signed 32-bit sum).
   int32_t RequiredSpace() const;
-  // DiskSize of every section: its files rounded to clusters of the drive of <InstallDir>
-  // as it is now, measured with geometry.
-  void UpdateDiskSizes(const std::string& package, TDriveGeometry geometry);
+  // DiskSize of every section: its files rounded to clusters of the drive of folder (the
+  // installation folder), measured with geometry.
+  void UpdateDiskSizes(const std::string& package, const std::string& folder,
+                       TDriveGeometry geometry);
 };

@@ -143,8 +143,8 @@ std::string FirstMissingKey(const std::string& itemKey) {
 
 }  // namespace
 
-bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
-                   const std::string& logSection) {
+bool ApplyRegItems(const TRegItems& list, const TExpander& expander,
+                   const std::string& logPath, const std::string& logSection) {
   if (list.Count() == 0) return false;
   TUninstallLog log(logPath);
   int count = 0;
@@ -152,9 +152,9 @@ bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
   try {
     for (int32_t i = 0; i < list.Count(); ++i) {
       TRegItem item = list.Get(i);
-      item.Key = ExpandMacros(item.Key);
-      item.ValueName = ExpandMacros(item.ValueName);
-      item.ValueData = ExpandMacros(item.ValueData);
+      item.Key = expander.Expand(item.Key);
+      item.ValueName = expander.Expand(item.ValueName);
+      item.ValueData = expander.Expand(item.ValueData);
       const std::string top = FirstMissingKey(item.Key);
       if (WriteRegItem(item)) {
         ++count;

@@ -83,8 +83,8 @@ void LogShortCuts(const std::string& logPath, const std::string& logSection,
 
 }  // namespace
 
-bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
-                    const std::string& logSection) {
+bool ApplyShortCuts(const TShortCutItems& list, const TExpander& expander,
+                    const std::string& logPath, const std::string& logSection) {
   if (list.Count() == 0) return false;
   {
     TUninstallLog log(logPath);
@@ -97,10 +97,10 @@ bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
   try {
     for (int32_t i = 0; i < list.Count(); ++i) {
       TShortCutItem item = list.Get(i);
-      item.Name = ExpandMacros(item.Name);
-      item.Path = ExpandMacros(item.Path);
-      item.Arguments = ExpandMacros(item.Arguments);
-      item.FileName = ExpandMacros(item.FileName);
+      item.Name = expander.Expand(item.Name);
+      item.Path = expander.Expand(item.Path);
+      item.Arguments = expander.Expand(item.Arguments);
+      item.FileName = expander.Expand(item.FileName);
       if (!ProgramAvailable("\"" + item.FileName + "\"")) continue;  // target missing: skipped
       CreateFolderChain(item.Path, folders);
       const std::string link = CreateShortCut(item);

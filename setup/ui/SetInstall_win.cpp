@@ -1,6 +1,5 @@
 #include "setup/ui/SetInstall_win.h"
 
-#include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
 #include "setup/ui/LanguageLibrary_win.h"
 #include "setup/ui/SetDirectory_win.h"
@@ -327,8 +326,8 @@ void TSetInstall::Button4Click() {
   chooser_.SetTexts(language_);
   chooser_.SetOwner(Handle());
   chooser_.CentreOver(*this);
-  const std::string folder = chooser_.ChooseDirectory(MacroValue(TMacro::InstallDir));
-  SetMacroValue(TMacro::InstallDir, folder);
+  const std::string folder = chooser_.ChooseDirectory(model_.Choices().InstallDir);
+  model_.ChooseInstallDir(folder);
   LB13->SetText(folder);
 }
 
@@ -336,8 +335,8 @@ void TSetInstall::Button5Click() {
   chooser_.SetTexts(language_);
   chooser_.SetOwner(Handle());
   chooser_.CentreOver(*this);
-  const std::string folder = chooser_.ChooseDirectory(MacroValue(TMacro::BDEInstallDir));
-  SetMacroValue(TMacro::BDEInstallDir, folder);
+  const std::string folder = chooser_.ChooseDirectory(model_.Choices().BDEInstallDir);
+  model_.ChooseBDEInstallDir(folder);
   LB17->SetText(folder);
 }
 

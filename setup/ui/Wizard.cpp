@@ -1,6 +1,5 @@
 #include "setup/ui/Wizard.h"
 
-#include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
 
 namespace {
@@ -87,7 +86,8 @@ TPageEffect EnterPage(TWizardFrame& frame, uint8_t page) {
   return TPageEffect::None;
 }
 
-TWizardModel::TWizardModel(TSetup& setup, TWizardEnv env) : setup_(setup), env_(std::move(env)) {}
+TWizardModel::TWizardModel(TSetup& setup, TWizardEnv env)
+    : setup_(setup), env_(std::move(env)), choices_(DefaultChoices(setup)) {}
 
 void TWizardModel::FormCreate() {
   LanguageNo = setup_.Params.LangInit;
@@ -126,12 +126,9 @@ void TWizardModel::ChooseSetupType(uint8_t type) {
   setup_.Pages[kPageCustomSetup] = type == 2;
 }
 
-void TWizardModel::ChooseBackUp(bool keepCopies) { setup_.Params.BackUpFiles = keepCopies; }
+void TWizardModel::ChooseBackUp(bool keepCopies) { choices_.BackUpFiles = keepCopies; }
 
-void TWizardModel::Edit2Change(const std::string& text) {
-  setup_.Groups.SetGroupName(text);
-  SetMacroValue(TMacro::AppGroupName, setup_.Groups.GroupName());
-}
+void TWizardModel::Edit2Change(const std::string& text) { choices_.GroupName = text; }
 
 std::vector<TCheckItem> TWizardModel::FillCheckList(std::string& requiredText) {
   std::vector<TCheckItem> items;
@@ -162,7 +159,7 @@ int32_t TWizardModel::SectionOfItem(int item) const {
 
 TSectionInfo TWizardModel::ShowSectionInfo(int focusedItem) {
   TSectionInfo info;
-  const int64_t free = env_.DiskFreeSpace(MacroValue(TMacro::InstallDir));
+  const int64_t free = env_.DiskFreeSpace(choices_.InstallDir);
   const int32_t section = SectionOfItem(focusedItem);
   if (section >= 0) {
     const TSectionItem item = setup_.Sections.Get(section);
@@ -201,8 +198,8 @@ std::vector<std::string> TWizardModel::SummaryLines() const {
   lines.push_back(type);
   lines.emplace_back();
   lines.push_back(t(120, 4));
-  lines.push_back("     " + t(120, 5) + " : " + MacroValue(TMacro::InstallDir));
-  if (InstallBDE) lines.push_back("     " + t(120, 6) + " : " + MacroValue(TMacro::BDEInstallDir));
+  lines.push_back("     " + t(120, 5) + " : " + choices_.InstallDir);
+  if (InstallBDE) lines.push_back("     " + t(120, 6) + " : " + choices_.BDEInstallDir);
   lines.emplace_back();
   return lines;
 }

@@ -11,9 +11,10 @@
 // setup-type buttons) counts for the next move.
 //
 // State: the model keeps the fields of the wizard window (Page, ShownPage, LanguageNo,
-// SetupType, InstallBDE, WizardResult and the check list's mapping); it changes the TSetup
-// it is given (sections' InstInit and Selected, page 100's switch, BackUpFiles, the group
-// name) and the macro values <AppGroupName>, <InstallDir> and <BDEInstallDir>.
+// SetupType, InstallBDE, WizardResult and the check list's mapping) and the user's choices
+// (TChoices: the folders, the group's name, the backups), which start from the loaded
+// script; it changes the TSetup it is given (sections' InstInit and Selected, page 100's
+// switch).
 #pragma once
 
 #include <array>
@@ -22,6 +23,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "setup/script/Choices.h"
 
 class TSetup;
 
@@ -118,6 +121,9 @@ class TWizardModel {
   uint8_t WizardResult = 0;  // 0 cancelled, 1 start copying, 2 restart, 3 finish
   TWizardFrame Frame;
 
+  // What the user chose so far.
+  const TChoices& Choices() const { return choices_; }
+
   // FormCreate: language from the script, no page shown, setup type 0, no database engine.
   void FormCreate();
 
@@ -136,6 +142,9 @@ class TWizardModel {
   void ChooseSetupType(uint8_t type);
   // RB8Click, RB9Click.
   void ChooseBackUp(bool keepCopies);
+  // The folders the directory chooser gave (Button4Click, Button5Click).
+  void ChooseInstallDir(const std::string& folder) { choices_.InstallDir = folder; }
+  void ChooseBDEInstallDir(const std::string& folder) { choices_.BDEInstallDir = folder; }
   // Edit2Change.
   void Edit2Change(const std::string& text);
 
@@ -158,6 +167,7 @@ class TWizardModel {
  private:
   TSetup& setup_;
   TWizardEnv env_;
+  TChoices choices_;
   std::vector<int32_t> sectionOfItem_;
 };
 

@@ -302,16 +302,13 @@ TEST(SectionItems, UpdateDiskSizesOnTheDriveOfInstallDir) {
   const std::string package = dir.File("setup.pak");
   fixture::WriteBytes(package, pak.Build());
 
-  fixture::MacroScope scope;
-  SetMacroValue(TMacro::InstallDir, "D:\\Apps\\Example");
-
   TSectionItems list;
   for (int i = 0; i < 3; ++i) {
     TSectionItem s;
     s.Name = "S" + std::to_string(i);
     list.Add(s);
   }
-  list.UpdateDiskSizes(package, &Geometry4K);
+  list.UpdateDiskSizes(package, "D:\\Apps\\Example", &Geometry4K);
 
   EXPECT_EQ(measuredRoot, "D:\\");
   EXPECT_EQ(list.Get(0).DiskSize, 4096 + 8192);

@@ -53,9 +53,8 @@ struct Env {
 class WizardSections : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearMacroValues();
-    SetMacroValue(TMacro::InstallDir, "D:\\Program Files\\Example");
-    SetMacroValue(TMacro::BDEInstallDir, "D:\\Engine");
+    setup.Macros.Set(TMacro::InstallDir, "D:\\Program Files\\Example");
+    setup.Macros.Set(TMacro::BDEInstallDir, "D:\\Engine");
     AddSections(setup, {
         {"Program", 0, true, true, 500, 512, "The program"},
         {"Help", 0, false, true, 100, 1024, "Help files"},
@@ -65,7 +64,6 @@ class WizardSections : public ::testing::Test {
         {"Extras", 0, true, false, 30, 16384, "Extras"},
     });
   }
-  void TearDown() override { ClearMacroValues(); }
   TSetup setup;
   Env env;
 };
@@ -214,15 +212,15 @@ TEST_F(WizardSections, ChoicesReachTheScriptModelAndTheMacros) {
   EXPECT_FALSE(setup.Pages[kPageCustomSetup]);
 
   model.ChooseBackUp(false);
-  EXPECT_FALSE(setup.Params.BackUpFiles);
+  EXPECT_FALSE(model.Choices().BackUpFiles);
   model.ChooseBackUp(true);
-  EXPECT_TRUE(setup.Params.BackUpFiles);
+  EXPECT_TRUE(model.Choices().BackUpFiles);
 
   model.Edit2Change("Tools \x8A");
-  EXPECT_EQ(setup.Groups.GroupName(), "Tools \x8A");
-  EXPECT_EQ(MacroValue(TMacro::AppGroupName), "Tools \x8A");
+  EXPECT_EQ(model.Choices().GroupName, "Tools \x8A");
+  EXPECT_EQ(ChoicesExpander(setup.Macros, model.Choices()).Value(TMacro::AppGroupName), "Tools \x8A");
   model.Edit2Change("");
-  EXPECT_EQ(MacroValue(TMacro::AppGroupName), "");
+  EXPECT_EQ(ChoicesExpander(setup.Macros, model.Choices()).Value(TMacro::AppGroupName), "");
 }
 
 }  // namespace

@@ -33,17 +33,17 @@ class InstallSequence : public testing::Test {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
-    ClearMacroValues();
-    SetMacroValue(TMacro::InstallDir, prog_);
-    SetMacroValue(TMacro::AppTitle, "Ukázka");
-    StartTime = TSystemTime();
-    StartTime.Year = 2001;
-    StartTime.Month = 3;
-    StartTime.Day = 7;
-    StartTime.Hour = 9;
-    StartTime.Minute = 5;
+    setup_.Macros.Set(TMacro::AppTitle, "Ukázka");
+    TSystemTime start;
+    start.Year = 2001;
+    start.Month = 3;
+    start.Day = 7;
+    start.Hour = 9;
+    start.Minute = 5;
+    setup_.Macros.SetStart(start);
     setup_.Params.Title = "Ukázka";
-    setup_.Params.BackUpFiles = true;
+    choices_.InstallDir = prog_;
+    choices_.BackUpFiles = true;
   }
   void TearDown() override {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
@@ -90,7 +90,7 @@ class InstallSequence : public testing::Test {
     setup_.RegsInstall.Add(Reg("\\Uninstall", "Cmd", "<InstallDir>\\Uninst.exe"));
     setup_.RegsUserScript.Add(Reg("\\Scripts", "", "<InstallDir>\\App\\Scripts"));
 
-    setup_.Groups.SetGroupName("<AppTitle>");
+    choices_.GroupName = "<AppTitle>";
     TGroupItem g;
     g.Name = "Ukázka";
     g.Path = "<InstallDir>\\App\\a.txt";
@@ -114,19 +114,23 @@ class InstallSequence : public testing::Test {
   void Install(std::string& log) {
     TInstallEnv callbacks;
     window_.Connect(callbacks);
-    RunInstallation(setup_, package_, callbacks, log);
+    log = RunInstallation(setup_, choices_, ChoicesExpander(setup_.Macros, choices_), package_,
+                          callbacks);
   }
 
   TSetup setup_;
+  TChoices choices_;
   TestWindow window_;
 };
 
 TEST_F(InstallSequence, EverySectionKindInItsOrder) {
   FullSet(true);
+  // <DelListFile> names the log the sequence chose (a value of an existing key: not logged).
+  setup_.RegsInstall.Add(Reg("\\Uninstall", "Log", "<DelListFile>"));
   std::string log;
   Install(log);
   EXPECT_EQ(log, prog_ + "\\DelList.lst");
-  EXPECT_EQ(MacroValue(TMacro::DelListFile), log);
+  EXPECT_EQ(systest::ReadStringValue(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Uninstall", "Log"), log);
 
   const std::string p = prog_, app = prog_ + "\\App";
   const std::string k = std::string("HKEY_CURRENT_USER\\") + kRegRoot;
@@ -246,6 +250,7 @@ TEST_F(InstallSequence, DamagedPackageEndsTheSequenceWithAnExactLog) {
   PutFile(prog_ + "\\App\\conf.ini", "the user's settings");
   std::string log;
   EXPECT_THROW(Install(log), TSetupError);
+  log = prog_ + "\\DelList.lst";  // the first name in a fresh folder
   EXPECT_EQ(FileText(prog_ + "\\App\\conf.ini"), "the user's settings");
   EXPECT_FALSE(FileExists(prog_ + "\\App\\IVI_conf.ini"));
   const LogText text = ReadLog(log);

@@ -20,7 +20,9 @@
 
 #include "setup/install/Install_win.h"
 #include "setup/package/PackageDrive_win.h"
+#include "setup/script/Choices.h"
 #include "setup/script/Macros.h"
+#include "setup/script/Macros_win.h"
 #include "setup/script/Setup.h"
 #include "setup/ui/LanguageLibrary_win.h"
 #include "setup/ui/SetDirectory_win.h"
@@ -42,9 +44,9 @@ std::vector<std::string> ReadLines(const std::string& path, bool& found) {
 }
 
 // The existing program groups: sub-folders of the shell's "PROGRAMS" folder.
-std::vector<std::string> ExistingGroups() {
+std::vector<std::string> ExistingGroups(const TRegistryReader& registry) {
   std::vector<std::string> names;
-  const std::string folder = ShellFolder("PROGRAMS");
+  const std::string folder = ShellFolder(&registry, "PROGRAMS");
   if (folder.empty()) return names;
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
@@ -99,11 +101,12 @@ void WriteResult(const std::string& path, const std::string& stage, TSetInstall&
   out << "SetupType=" << int(m.SetupType) << "\n";
   out << "InstallBDE=" << int(m.InstallBDE) << "\n";
   out << "LanguageNo=" << m.LanguageNo << "\n";
-  out << "BackUpFiles=" << int(setup.Params.BackUpFiles) << "\n";
-  out << "GroupName=" << setup.Groups.GroupName() << "\n";
-  out << "AppGroupName=" << MacroValue(TMacro::AppGroupName) << "\n";
-  out << "InstallDir=" << MacroValue(TMacro::InstallDir) << "\n";
-  out << "BDEInstallDir=" << MacroValue(TMacro::BDEInstallDir) << "\n";
+  const TChoices& c = m.Choices();
+  out << "BackUpFiles=" << int(c.BackUpFiles) << "\n";
+  out << "GroupName=" << c.GroupName << "\n";
+  out << "AppGroupName=" << ChoicesExpander(setup.Macros, c).Value(TMacro::AppGroupName) << "\n";
+  out << "InstallDir=" << c.InstallDir << "\n";
+  out << "BDEInstallDir=" << c.BDEInstallDir << "\n";
   for (int i = 0; i < setup.Sections.Count(); ++i) {
     const TSectionItem s = setup.Sections.Get(i);
     out << "Section" << i << "=" << s.Name << "|InstInit=" << int(s.InstInit)
@@ -136,10 +139,11 @@ int main(int argc, char** argv) {
   const std::string resultPath = folder + "\\wizard-result.txt";
   DeleteFileA(resultPath.c_str());
 
-  InitMacroValues();
+  TWinRegistryReader registry;
+  const TExpander startup = StartupExpander(AskStartupFacts(), &registry);
   const std::string package = folder + "\\Setup.pak";
   TSetup setup;
-  if (!setup.LoadSetup(folder + "\\Setup.iss", package)) {
+  if (!setup.LoadSetup(folder + "\\Setup.iss", package, startup, &registry)) {
     std::fprintf(stderr, "setup_ui_host: the set does not load (flags %d)\n", setup.Params.LoadFlags);
     return 1;
   }
@@ -150,7 +154,7 @@ int main(int argc, char** argv) {
   env.BDEPresent = bdePresent;
   env.DiskFreeSpace = [](const std::string& path) { return DiskFreeSpace(path); };
   env.SizeText = [](int64_t bytes) { return SizeText(bytes, false); };
-  TSetDirectory chooser;
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
   TViewConflict conflict;
 
@@ -167,23 +171,22 @@ int main(int argc, char** argv) {
   if (!setup.Params.InformationTxt.empty()) lines = ReadLines(folder + "\\" + setup.Params.InformationTxt, found);
   if (found) wizard.Memo2->SetLines(lines);
   else setup.Pages[kPageInformation] = false;
-  wizard.LB13->SetText(MacroValue(TMacro::InstallDir));
-  wizard.LB17->SetText(MacroValue(TMacro::BDEInstallDir));
+  wizard.LB13->SetText(wizard.Model().Choices().InstallDir);
+  wizard.LB17->SetText(wizard.Model().Choices().BDEInstallDir);
   wizard.ChB1->SetChecked(!bdePresent);
   wizard.Model().InstallBDE = !bdePresent;
   for (int i = 0; i < setup.Sections.Count(); ++i)
     if (setup.Sections.Get(i).Type == kSectionDatabase) wizard.LB16->SetText(setup.Sections.Get(i).InfoLine);
-  wizard.Edit2->SetText(ExpandMacros(setup.Groups.GroupName()));
+  wizard.Edit2->SetText(setup.Macros.Expand(setup.Groups.GroupName()));
   setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
-  for (const std::string& name : ExistingGroups()) wizard.ListBox1->Add(name);
+  for (const std::string& name : ExistingGroups(registry)) wizard.ListBox1->Add(name);
   if (setup.Pages[kPageComplete]) {
     wizard.RB6->SetChecked(setup.Params.Restart);
     wizard.RB7->SetChecked(!setup.Params.Restart);
   }
   if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) wizard.Model().SetupType = 2;
-  setup.Params.BackUpFiles = true;
   wizard.CentreOnScreen();
-  setup.Sections.UpdateDiskSizes(package, QueryDriveGeometry);
+  setup.Sections.UpdateDiskSizes(package, wizard.Model().Choices().InstallDir, QueryDriveGeometry);
 
   wizard.FirstPage();
   wizard.ShowModal();

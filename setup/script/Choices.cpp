@@ -1,0 +1,18 @@
+#include "setup/script/Choices.h"
+
+TChoices DefaultChoices(const TSetup& setup) {
+  TChoices c;
+  c.InstallDir = setup.Macros.Value(TMacro::InstallDir);
+  c.BDEInstallDir = setup.Macros.Value(TMacro::BDEInstallDir);
+  c.GroupName = setup.Groups.GroupName();
+  c.BackUpFiles = setup.Params.BackUpFiles;
+  return c;
+}
+
+TExpander ChoicesExpander(const TExpander& script, const TChoices& choices) {
+  TExpander x = script;
+  x.Set(TMacro::InstallDir, choices.InstallDir);
+  x.Set(TMacro::BDEInstallDir, choices.BDEInstallDir);
+  x.Set(TMacro::AppGroupName, choices.GroupName);
+  return x;
+}
