@@ -1,6 +1,7 @@
 // The state of one run of setup: made once by the entry (WinMain) and handed down to the
-// main window and, through it, to everything that needs a part of it. Nothing of it is
-// process-wide. The main window answers the two messages the installation's callbacks send.
+// main window and, through it, to everything that needs a part of it; what the user
+// chooses is not kept here but in the wizard's choices record, handed on as an argument.
+// The main window answers the two messages the installation's callbacks send.
 #pragma once
 
 #include <windows.h>
@@ -23,9 +24,9 @@ struct TRunState {
   std::string SetupDir;     // folder of the program, no trailing backslash ("A:" at a root)
   std::string ScriptFile;   // the program's path with ".iss", upper-cased
   std::string PackageFile;  // the program's path with ".pak", upper-cased
-  // The script and the package header, loaded once by the start-up check and kept for the
-  // whole run; freed when the main window is destroyed.
-  std::unique_ptr<TSetup> Setup;
+  // The script and the package header, loaded once by the start-up check, only read from
+  // then on and kept for the whole run; freed when the main window is destroyed.
+  std::unique_ptr<const TSetup> Setup;
   TWinRegistryReader Registry;       // behind "REGISTRY:" references and the shell folders
   bool BDEPresent = false;           // the database engine's registry key exists
   uint8_t WizardResult = 0;          // 0 cancelled, 1 start copying, 2 restart, 3 finish

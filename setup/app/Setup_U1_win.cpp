@@ -425,61 +425,36 @@ void TInstall::FormDestroy() {
 // Posted: it arrives once the sequence has returned to the message loop.
 void TInstall::Close() { PostMessageA(handle_, WM_CLOSE, 0, 0); }
 
-void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
-  TSetup& setup = *run_.Setup;
-  TParamInstall& p = setup.Params;
+void TInstall::PrepareWizard(TBitmapCanvas& side, TBitmapCanvas& welcome) {
+  const TSetup& setup = *run_.Setup;
+  const TParamInstall& p = setup.Params;
   TSetInstall& w = *wizard_;
+  TWizardContent content;
 
   // The side picture from the program's resources; without it Image2 stays empty.
-  TBitmapCanvas side;
   if (LoadPictureResource(Instance(), "VI", side))
-    w.Image2->StretchFrom(side.DC(), side.Width(), side.Height());
+    content.Side = {side.DC(), side.Width(), side.Height()};
 
   // The welcome picture decides page 10, whatever the script's switch says.
   welcome.SetSize(kWelcomeWidth, kWelcomeHeight);
-  if (!p.WelcomeImage.empty()) {
-    setup.Pages[kPageWelcomeImage] = LoadPicture(run_.SetupDir + "\\" + p.WelcomeImage, kViewStretch,
-                                                 welcome, kWelcomeWidth, kWelcomeHeight);
-  } else {
-    setup.Pages[kPageWelcomeImage] = false;
-  }
-  if (setup.Pages[kPageWelcomeImage]) w.Image1->StretchFrom(welcome.DC(), kWelcomeWidth, kWelcomeHeight);
+  if (!p.WelcomeImage.empty() && LoadPicture(run_.SetupDir + "\\" + p.WelcomeImage, kViewStretch,
+                                             welcome, kWelcomeWidth, kWelcomeHeight))
+    content.Welcome = {welcome.DC(), kWelcomeWidth, kWelcomeHeight};
 
   // The licence and the information texts decide pages 30 and 40.
   const struct {
     const std::string& file;
-    TMemo* memo;
-    uint8_t page;
-  } texts[] = {{p.SoftwareLicenseTxt, w.Memo1, kPageLicense},
-               {p.InformationTxt, w.Memo2, kPageInformation}};
+    bool& read;
+    std::vector<std::string>& lines;
+  } texts[] = {{p.SoftwareLicenseTxt, content.LicenceRead, content.Licence},
+               {p.InformationTxt, content.InformationRead, content.Information}};
   for (const auto& t : texts) {
-    std::vector<std::string> lines;
     const std::string path = run_.SetupDir + "\\" + t.file;
-    if (!t.file.empty() && FileExists(path) && ReadTextLines(path, lines))
-      t.memo->SetLines(lines);
-    else
-      setup.Pages[t.page] = false;
+    t.read = !t.file.empty() && FileExists(path) && ReadTextLines(path, t.lines);
   }
 
-  w.LB13->SetText(w.Model().Choices().InstallDir);
-  w.LB17->SetText(w.Model().Choices().BDEInstallDir);
-  w.ChB1->SetChecked(!run_.BDEPresent);
-  w.Model().InstallBDE = !run_.BDEPresent;
-  for (int32_t i = 0; i < setup.Sections.Count(); ++i) {
-    const TSectionItem s = setup.Sections.Get(i);
-    if (s.Type == kSectionDatabase) w.LB16->SetText(s.InfoLine);
-  }
-  // Its change handler passes the name on to the model.
-  w.Edit2->SetText(setup.Macros.Expand(setup.Groups.GroupName()));
-  setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
-  std::vector<std::string> groups;  // the existing program groups; the list box sorts them
-  ListProgramFolders(run_.Registry, groups);
-  for (const std::string& name : groups) w.ListBox1->Add(name);
-  if (setup.Pages[kPageComplete]) {
-    w.RB6->SetChecked(p.Restart);
-    w.RB7->SetChecked(!p.Restart);
-  }
-  if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) w.Model().SetupType = 2;
+  ListProgramFolders(run_.Registry, content.ProgramGroups);  // the list box sorts them
+  w.Prepare(content);
 
   w.CentreOnScreen();
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -487,16 +462,17 @@ void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
   SetWindowPos(Progress, nullptr, (screenWidth - kProgressWidth) / 2,
                screenHeight - kProgressHeight - 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  setup.Sections.UpdateDiskSizes(run_.PackageFile, w.Model().Choices().InstallDir,
-                                 QueryDriveGeometry);
+  w.Model().UpdateDiskSizes(run_.PackageFile, QueryDriveGeometry);
 }
 
 void TInstall::FormActivate() {
-  TSetup& setup = *run_.Setup;
+  const TSetup& setup = *run_.Setup;
   TSetInstall& w = *wizard_;
   {
-    TBitmapCanvas welcome;  // the welcome picture lives while the wizard first shows
-    PrepareWizard(welcome);
+    // The pictures live while the wizard first shows.
+    TBitmapCanvas side;
+    TBitmapCanvas welcome;
+    PrepareWizard(side, welcome);
     w.FirstPage();
     w.ShowModal();
   }
@@ -505,7 +481,6 @@ void TInstall::FormActivate() {
     Close();  // cancelled: nothing was touched
     return;
   }
-  setup.Sections.SelectSections(w.Model().SetupType, w.Model().InstallBDE, false);
   if (run_.WizardResult == 1) {
     InvalidateRect(handle_, nullptr, FALSE);
     UpdateWindow(handle_);
@@ -517,7 +492,7 @@ void TInstall::FormActivate() {
     progressPacer_.Restart();
     // An error here ends the sequence: the window procedure shows it and this window stays,
     // with the panel as the copy left it.
-    const TChoices& choices = w.Model().Choices();
+    const TChoices choices = w.Model().Choices();
     std::string logPath;
     try {
       logPath = RunInstallation(setup, choices, ChoicesExpander(setup.Macros, choices),

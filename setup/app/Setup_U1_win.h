@@ -66,7 +66,7 @@ class TInstall {
   void FormDestroy();
   void FormActivate();
   void PaintBackground(int width, int height);
-  void PrepareWizard(TBitmapCanvas& welcome);
+  void PrepareWizard(TBitmapCanvas& side, TBitmapCanvas& welcome);
   void WriteUninstallTexts(const std::string& logPath);
   void WmProgress();
   // Brings the panel's name and gauges up to the progress record and paints what changed.

@@ -1,3 +1,4 @@
+// The user's choices and the run's expander made from them.
 #include "setup/script/Choices.h"
 
 TChoices DefaultChoices(const TSetup& setup) {
@@ -5,6 +6,7 @@ TChoices DefaultChoices(const TSetup& setup) {
   c.InstallDir = setup.Macros.Value(TMacro::InstallDir);
   c.BDEInstallDir = setup.Macros.Value(TMacro::BDEInstallDir);
   c.GroupName = setup.Groups.GroupName();
+  c.Sections = setup.Sections.Records();
   c.BackUpFiles = setup.Params.BackUpFiles;
   return c;
 }

@@ -1,6 +1,6 @@
 // Loading of the script model: the main section, the page switches, the nine lists, the
 // package check and the completion of the section records. The script is parsed once per
-// LoadSetup; the single-section readers taking a path parse it for themselves.
+// LoadSetup.
 #include "setup/script/Setup.h"
 
 #include "setup/package/Package.h"
@@ -49,7 +49,7 @@ bool ScriptExists(TIniFile& ini, const std::string& script) {
 
 }  // namespace
 
-TSetup::TSetup() { ClearPages(); }
+TSetup::TSetup() = default;
 
 TSetup::~TSetup() {
   // The lists go in the order of their fields.
@@ -74,19 +74,7 @@ void TSetup::ClearSetup() {
   ShortCuts.Clear();
   Associates.Clear();
   Sections.Clear();
-  ClearPages();
-}
-
-bool TSetup::ClearPages() {
   Pages.fill(false);
-  return true;
-}
-
-bool TSetup::ReadMainSection(const std::string& script, const std::string& section,
-                             const TExpander& startup, const TRegistryReader* registry) {
-  TIniFile ini;
-  if (!ScriptExists(ini, script)) return false;
-  return ReadMainSection(ini, section, startup, registry);
 }
 
 bool TSetup::ReadMainSection(const TIniFile& ini, const std::string& section,
@@ -129,12 +117,6 @@ bool TSetup::ReadMainSection(const TIniFile& ini, const std::string& section,
 
   p.BackUpFiles = true;
   return true;
-}
-
-bool TSetup::ReadDialogs(const std::string& script, const std::string& section) {
-  TIniFile ini;
-  if (!ScriptExists(ini, script)) return false;
-  return ReadDialogs(ini, section);
 }
 
 bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {

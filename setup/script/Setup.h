@@ -95,22 +95,16 @@ class TSetup {
   // <BDEInstallDir>); the run's expander is built from it and the user's choices.
   TExpander Macros;
 
-  // Empties the nine lists (and the group name), then ClearPages; Params stays.
+  // Empties the nine lists (and the group name) and turns every page switch off; Params
+  // stays.
   void ClearSetup();
-  // Every page switch false; always true.
-  bool ClearPages();
   // Reads the main section into Params and makes Macros: startup with the main-section
   // values and <InstallDir> (a "REGISTRY:" folder read through registry, else the default
-  // folder expanded); false, changing nothing, when the script does not exist.
-  bool ReadMainSection(const std::string& script, const std::string& section,
-                       const TExpander& startup = TExpander(),
-                       const TRegistryReader* registry = nullptr);
+  // folder expanded); always true.
   bool ReadMainSection(const TIniFile& script, const std::string& section,
                        const TExpander& startup = TExpander(),
                        const TRegistryReader* registry = nullptr);
-  // Reads the 12 page keys of the section into Pages; false, changing nothing, when the
-  // script does not exist.
-  bool ReadDialogs(const std::string& script, const std::string& section);
+  // Reads the 12 page keys of the section into Pages; always true.
   bool ReadDialogs(const TIniFile& script, const std::string& section);
   // Empties the lists and reads every section of a parsed script in the loader's order (the
   // main section, the page switches, the nine lists); the first steps of LoadSetup.

@@ -18,16 +18,6 @@
 #include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
-namespace {
-
-std::vector<TSectionItem> Records(const TSectionItems& list) {
-  std::vector<TSectionItem> out(static_cast<size_t>(list.Count()));
-  for (int32_t i = 0; i < list.Count(); ++i) list.Get(i, out[static_cast<size_t>(i)]);
-  return out;
-}
-
-}  // namespace
-
 TInstallEnv ModelInstallEnv(const TSetup& setup, const TExpander& expander) {
   TInstallEnv env;
   env.Expand = [&expander](const std::string& text) { return expander.Expand(text); };
@@ -43,8 +33,7 @@ std::string RunInstallation(const TSetup& setup, const TChoices& choices,
                             const TInstallEnv& callbacks) {
   // Which kinds of file section are installed decides which registry lists apply.
   bool database = false, uninstaller = false, userScript = false;
-  for (int32_t i = 0; i < setup.Sections.Count(); ++i) {
-    const TSectionItem s = setup.Sections.Get(i);
+  for (const TSectionItem& s : choices.Sections) {
     if (!s.Selected) continue;
     database = database || s.Type == kSectionDatabase;
     uninstaller = uninstaller || s.Type == kSectionUninstall;
@@ -57,8 +46,7 @@ std::string RunInstallation(const TSetup& setup, const TChoices& choices,
   TInstallEnv env = ModelInstallEnv(setup, run);
   env.Progress = callbacks.Progress;
   env.AskConflict = callbacks.AskConflict;
-  InstallSections(Records(setup.Sections), env, logPath, unlog::kFiles, choices.BackUpFiles,
-                  package);
+  InstallSections(choices.Sections, env, logPath, unlog::kFiles, choices.BackUpFiles, package);
   ApplyRegItems(setup.Regs, run, logPath, unlog::kRegs);
   if (database) ApplyRegItems(setup.RegsBDE, run, logPath, unlog::kRegsBDE);
   if (uninstaller) ApplyRegItems(setup.RegsInstall, run, logPath, unlog::kRegsInstall);

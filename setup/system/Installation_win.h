@@ -14,9 +14,10 @@
 // and AskConflict stay empty.
 TInstallEnv ModelInstallEnv(const TSetup& setup, const TExpander& expander);
 
-// Installs the files of setup's selected sections from package, then applies its registry
-// lists, the program group, shortcuts, associations and programs of the end, as the user
-// chose them (choices; expander is the run's expander made from them, ChoicesExpander).
+// Installs the files of the chosen sections (choices.Sections, those Selected) from
+// package, then applies setup's registry lists, the program group, shortcuts, associations
+// and programs of the end, as the user chose them (expander is the run's expander made
+// from choices, ChoicesExpander).
 // callbacks brings how the user is told things (its Progress and AskConflict are used; the
 // other fields come from ModelInstallEnv). Returns the path of the uninstall log it wrote.
 std::string RunInstallation(const TSetup& setup, const TChoices& choices,

@@ -66,7 +66,7 @@ TIconOwner PageIcon() {
 
 }  // namespace
 
-TSetInstall::TSetInstall(TSetup& setup, TLanguage& language, TSetDirectory& chooser,
+TSetInstall::TSetInstall(const TSetup& setup, TLanguage& language, TSetDirectory& chooser,
                          const TSetInstallEnv& env, HWND owner)
     : TForm(TFormStyle{"TSetInstall", "", 469, 312, false}, owner),
       language_(language),
@@ -245,6 +245,32 @@ void TSetInstall::SetTexts(int32_t languageNo) {
     }
     auto it = byId_.find(id);
     if (it != byId_.end()) it->second->SetText(text);
+  }
+}
+
+void TSetInstall::Prepare(const TWizardContent& content) {
+  TWizardFound found;
+  found.WelcomePicture = content.Welcome.DC != nullptr;
+  found.LicenceText = content.LicenceRead;
+  found.InformationText = content.InformationRead;
+  model_.Prepare(found);
+
+  if (content.Side.DC) Image2->StretchFrom(content.Side.DC, content.Side.Width, content.Side.Height);
+  if (content.Welcome.DC)
+    Image1->StretchFrom(content.Welcome.DC, content.Welcome.Width, content.Welcome.Height);
+  if (content.LicenceRead) Memo1->SetLines(content.Licence);
+  if (content.InformationRead) Memo2->SetLines(content.Information);
+  const TChoices choices = model_.Choices();
+  LB13->SetText(choices.InstallDir);
+  LB17->SetText(choices.BDEInstallDir);
+  ChB1->SetChecked(model_.InstallBDE);
+  const std::string engine = model_.EngineInfoLine();
+  if (!engine.empty()) LB16->SetText(engine);
+  Edit2->SetText(model_.GroupText());  // its change handler passes the name to the model
+  for (const std::string& name : content.ProgramGroups) ListBox1->Add(name);
+  if (model_.Pages()[kPageComplete]) {
+    RB6->SetChecked(choices.Restart);
+    RB7->SetChecked(!choices.Restart);
   }
 }
 

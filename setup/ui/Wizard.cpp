@@ -86,8 +86,40 @@ TPageEffect EnterPage(TWizardFrame& frame, uint8_t page) {
   return TPageEffect::None;
 }
 
-TWizardModel::TWizardModel(TSetup& setup, TWizardEnv env)
-    : setup_(setup), env_(std::move(env)), choices_(DefaultChoices(setup)) {}
+TWizardModel::TWizardModel(const TSetup& setup, TWizardEnv env)
+    : setup_(setup), env_(std::move(env)), pages_(setup.Pages), choices_(DefaultChoices(setup)) {}
+
+TChoices TWizardModel::Choices() const {
+  TChoices c = choices_;
+  c.SetupType = SetupType;
+  c.InstallBDE = InstallBDE;
+  SelectSections(c.Sections, SetupType, InstallBDE, false);
+  return c;
+}
+
+void TWizardModel::Prepare(const TWizardFound& found) {
+  pages_[kPageWelcomeImage] = found.WelcomePicture;
+  if (!found.LicenceText) pages_[kPageLicense] = false;
+  if (!found.InformationText) pages_[kPageInformation] = false;
+  InstallBDE = !env_.BDEPresent;
+  pages_[kPageProgramFolder] = setup_.Groups.Count() > 0;
+  choices_.Restart = setup_.Params.Restart;
+  if (!pages_[kPageSetupType] && pages_[kPageCustomSetup]) SetupType = 2;
+  choices_.BackUpFiles = true;
+}
+
+void TWizardModel::UpdateDiskSizes(const std::string& package, TDriveGeometry geometry) {
+  ::UpdateDiskSizes(choices_.Sections, package, choices_.InstallDir, geometry);
+}
+
+std::string TWizardModel::EngineInfoLine() const {
+  std::string line;
+  for (const TSectionItem& s : choices_.Sections)
+    if (s.Type == kSectionDatabase) line = s.InfoLine;
+  return line;
+}
+
+std::string TWizardModel::GroupText() const { return setup_.Macros.Expand(setup_.Groups.GroupName()); }
 
 void TWizardModel::FormCreate() {
   LanguageNo = setup_.Params.LangInit;
@@ -96,9 +128,9 @@ void TWizardModel::FormCreate() {
   InstallBDE = false;
 }
 
-uint8_t TWizardModel::FirstPage() const { return FirstPageOf(setup_.Pages); }
-uint8_t TWizardModel::NextPage() const { return NextPageOf(setup_.Pages, Page); }
-uint8_t TWizardModel::PreviousPage() const { return PreviousPageOf(setup_.Pages, Page); }
+uint8_t TWizardModel::FirstPage() const { return FirstPageOf(pages_); }
+uint8_t TWizardModel::NextPage() const { return NextPageOf(pages_, Page); }
+uint8_t TWizardModel::PreviousPage() const { return PreviousPageOf(pages_, Page); }
 
 TPageEffect TWizardModel::ShowPage(uint8_t page) {
   LeavePage(Frame, ShownPage);
@@ -110,11 +142,12 @@ TPageEffect TWizardModel::ShowPage(uint8_t page) {
 
 TNextAction TWizardModel::Button2Click(bool restartChecked) {
   if (Page == kPageStartCopying) {
-    setup_.Sections.SelectSections(SetupType, InstallBDE, false);
+    SelectSections(choices_.Sections, SetupType, InstallBDE, false);
     WizardResult = 1;
     return TNextAction::StartCopy;
   }
   if (Page == kPageComplete) {
+    choices_.Restart = restartChecked;
     WizardResult = restartChecked ? 2 : 3;
     return TNextAction::Finish;
   }
@@ -123,7 +156,7 @@ TNextAction TWizardModel::Button2Click(bool restartChecked) {
 
 void TWizardModel::ChooseSetupType(uint8_t type) {
   SetupType = type;
-  setup_.Pages[kPageCustomSetup] = type == 2;
+  pages_[kPageCustomSetup] = type == 2;
 }
 
 void TWizardModel::ChooseBackUp(bool keepCopies) { choices_.BackUpFiles = keepCopies; }
@@ -133,11 +166,11 @@ void TWizardModel::Edit2Change(const std::string& text) { choices_.GroupName = t
 std::vector<TCheckItem> TWizardModel::FillCheckList(std::string& requiredText) {
   std::vector<TCheckItem> items;
   sectionOfItem_.clear();
-  TSectionItems& sections = setup_.Sections;
-  sections.SelectSections(SetupType, InstallBDE, true);
-  requiredText = env_.SizeText(sections.RequiredSpace());
-  for (int32_t i = 0; i < sections.Count() && items.size() < kMaxCheckItems; ++i) {
-    const TSectionItem section = sections.Get(i);
+  std::vector<TSectionItem>& sections = choices_.Sections;
+  SelectSections(sections, SetupType, InstallBDE, true);
+  requiredText = env_.SizeText(RequiredSpace(sections));
+  for (int32_t i = 0; i < static_cast<int32_t>(sections.size()) && items.size() < kMaxCheckItems; ++i) {
+    const TSectionItem& section = sections[static_cast<size_t>(i)];
     if (!section.Selected || section.Type == kSectionUninstall || section.Type == kSectionDatabase)
       continue;
     TCheckItem item;
@@ -162,13 +195,13 @@ TSectionInfo TWizardModel::ShowSectionInfo(int focusedItem) {
   const int64_t free = env_.DiskFreeSpace(choices_.InstallDir);
   const int32_t section = SectionOfItem(focusedItem);
   if (section >= 0) {
-    const TSectionItem item = setup_.Sections.Get(section);
+    const TSectionItem& item = choices_.Sections[static_cast<size_t>(section)];
     info.InfoLine = item.InfoLine;
     info.SizeText = env_.SizeText(item.Size);
   }
   info.FreeText = env_.SizeText(free);
-  setup_.Sections.SelectSections(SetupType, InstallBDE, false);
-  const int64_t required = setup_.Sections.RequiredSpace();
+  SelectSections(choices_.Sections, SetupType, InstallBDE, false);
+  const int64_t required = RequiredSpace(choices_.Sections);
   info.RequiredText = env_.SizeText(required);
   info.RequiredRed = required > free;
   return info;
@@ -177,10 +210,9 @@ TSectionInfo TWizardModel::ShowSectionInfo(int focusedItem) {
 TItemMark TWizardModel::ClickCheck(int item, TItemMark mark) {
   const int32_t index = SectionOfItem(item);
   if (index < 0) return mark;
-  TSectionItem section = setup_.Sections.Get(index);
+  TSectionItem& section = choices_.Sections[static_cast<size_t>(index)];
   if (section.InstMust) mark = TItemMark::Grayed;  // a required section cannot be switched off
   section.InstInit = mark == TItemMark::Checked;
-  setup_.Sections.Put(index, section);
   return mark;
 }
 

@@ -145,8 +145,7 @@ TEST_F(LoadSetupTest, InstallDirFromTheRegistry) {
 TEST_F(LoadSetupTest, ReadersOnAMissingScriptChangeNothing) {
   setup.Params.Title = "kept";
   setup.Pages[20] = true;
-  EXPECT_FALSE(setup.ReadMainSection(dir.File("none.iss"), "Parvane", startup, &macros.registry));
-  EXPECT_FALSE(setup.ReadDialogs(dir.File("none.iss"), "Dialogs"));
+  EXPECT_FALSE(setup.LoadSetup(dir.File("none.iss"), Package(TwoSections()), startup, &macros.registry));
   EXPECT_EQ(setup.Params.Title, "kept");
   EXPECT_TRUE(setup.Pages[20]);
   EXPECT_EQ(setup.Macros.Value(TMacro::AppTitle), "");
@@ -158,13 +157,15 @@ TEST_F(LoadSetupTest, ReadDialogsFromAPath) {
                               "Choose_Destination_Location=0\r\nChoose_BDE_Destination_Location=1\r\n"
                               "Setup_Type=1\r\nCustom_Setup=1\r\nSelect_Program_Folder=1\r\n"
                               "Start_Copying_Files=0\r\nProgress_Indicator=1\r\nSetup_Complete=TRUE\r\n");
-  ASSERT_TRUE(setup.ReadDialogs(script, "Dialogs"));
+  TIniFile ini;
+  ASSERT_EQ(ini.Load(script), IniStatus::kOk);
+  ASSERT_TRUE(setup.ReadDialogs(ini, "Dialogs"));
   std::string on;
   for (int code = 1; code <= 140; ++code)
     if (setup.Pages[code]) on += std::to_string(code) + " ";
   // As read: Setup_Complete=TRUE is malformed and gives false; nothing is derived yet.
   EXPECT_EQ(on, "10 20 30 40 80 90 100 110 130 ");
-  EXPECT_TRUE(setup.ClearPages());
+  setup.ClearSetup();
   for (bool page : setup.Pages) EXPECT_FALSE(page);
 }
 

@@ -59,41 +59,57 @@ std::vector<std::string> ExistingGroups(const TRegistryReader& registry) {
   return names;
 }
 
+// A picture held in a memory device context while the wizard is prepared.
+struct HeldPicture {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  int width = 0, height = 0;
+  HeldPicture() = default;
+  HeldPicture(const HeldPicture&) = delete;
+  HeldPicture& operator=(const HeldPicture&) = delete;
+  ~HeldPicture() {
+    if (dc) {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    if (bitmap) DeleteObject(bitmap);
+  }
+  void Hold(HBITMAP b, int w, int h) {
+    bitmap = b;
+    width = w;
+    height = h;
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  TPictureSource Source() const { return {dc, width, height}; }
+};
+
 // A side picture for Image2: a vertical blend, so screenshots show where it lies.
-void PaintSidePicture(TImage& image) {
+void PaintSidePicture(HeldPicture& picture) {
   HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 260);
   ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  picture.Hold(bitmap, 120, 260);
   for (int y = 0; y < 260; ++y) {
     HBRUSH brush = CreateSolidBrush(RGB(0, 40 + y / 4, 120 + y / 3));
     RECT row = {0, y, 120, y + 1};
-    FillRect(dc, &row, brush);
+    FillRect(picture.dc, &row, brush);
     DeleteObject(brush);
   }
-  image.StretchFrom(dc, 120, 260);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }
 
-bool ShowWelcomePicture(TImage& image, const std::string& path) {
+bool LoadWelcomePicture(HeldPicture& picture, const std::string& path) {
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   if (!bitmap) return false;
   BITMAP info = {};
   GetObjectA(bitmap, sizeof info, &info);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  image.StretchFrom(dc, info.bmWidth, info.bmHeight);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
+  picture.Hold(bitmap, info.bmWidth, info.bmHeight);
   return true;
 }
 
 void WriteResult(const std::string& path, const std::string& stage, TSetInstall& wizard,
-                 TSetup& setup, const std::vector<int>& answers) {
+                 const TSetup& setup, const std::vector<int>& answers) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   const TWizardModel& m = wizard.Model();
   out << "stage=" << stage << "\n";
@@ -107,8 +123,8 @@ void WriteResult(const std::string& path, const std::string& stage, TSetInstall&
   out << "AppGroupName=" << ChoicesExpander(setup.Macros, c).Value(TMacro::AppGroupName) << "\n";
   out << "InstallDir=" << c.InstallDir << "\n";
   out << "BDEInstallDir=" << c.BDEInstallDir << "\n";
-  for (int i = 0; i < setup.Sections.Count(); ++i) {
-    const TSectionItem s = setup.Sections.Get(i);
+  for (size_t i = 0; i < c.Sections.size(); ++i) {
+    const TSectionItem& s = c.Sections[i];
     out << "Section" << i << "=" << s.Name << "|InstInit=" << int(s.InstInit)
         << "|Selected=" << int(s.Selected) << "\n";
   }
@@ -159,34 +175,21 @@ int main(int argc, char** argv) {
   TViewConflict conflict;
 
   // The main window's preparation of the wizard.
-  PaintSidePicture(*wizard.Image2);
-  const std::string welcome = setup.Params.WelcomeImage;
-  setup.Pages[kPageWelcomeImage] = !welcome.empty() && ShowWelcomePicture(*wizard.Image1, folder + "\\" + welcome);
-  bool found = false;
-  std::vector<std::string> lines;
-  if (!setup.Params.SoftwareLicenseTxt.empty()) lines = ReadLines(folder + "\\" + setup.Params.SoftwareLicenseTxt, found);
-  if (found) wizard.Memo1->SetLines(lines);
-  else setup.Pages[kPageLicense] = false;
-  found = false;
-  if (!setup.Params.InformationTxt.empty()) lines = ReadLines(folder + "\\" + setup.Params.InformationTxt, found);
-  if (found) wizard.Memo2->SetLines(lines);
-  else setup.Pages[kPageInformation] = false;
-  wizard.LB13->SetText(wizard.Model().Choices().InstallDir);
-  wizard.LB17->SetText(wizard.Model().Choices().BDEInstallDir);
-  wizard.ChB1->SetChecked(!bdePresent);
-  wizard.Model().InstallBDE = !bdePresent;
-  for (int i = 0; i < setup.Sections.Count(); ++i)
-    if (setup.Sections.Get(i).Type == kSectionDatabase) wizard.LB16->SetText(setup.Sections.Get(i).InfoLine);
-  wizard.Edit2->SetText(setup.Macros.Expand(setup.Groups.GroupName()));
-  setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
-  for (const std::string& name : ExistingGroups(registry)) wizard.ListBox1->Add(name);
-  if (setup.Pages[kPageComplete]) {
-    wizard.RB6->SetChecked(setup.Params.Restart);
-    wizard.RB7->SetChecked(!setup.Params.Restart);
-  }
-  if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) wizard.Model().SetupType = 2;
+  TWizardContent content;
+  HeldPicture side, welcome;
+  PaintSidePicture(side);
+  content.Side = side.Source();
+  if (!setup.Params.WelcomeImage.empty() &&
+      LoadWelcomePicture(welcome, folder + "\\" + setup.Params.WelcomeImage))
+    content.Welcome = welcome.Source();
+  if (!setup.Params.SoftwareLicenseTxt.empty())
+    content.Licence = ReadLines(folder + "\\" + setup.Params.SoftwareLicenseTxt, content.LicenceRead);
+  if (!setup.Params.InformationTxt.empty())
+    content.Information = ReadLines(folder + "\\" + setup.Params.InformationTxt, content.InformationRead);
+  content.ProgramGroups = ExistingGroups(registry);
+  wizard.Prepare(content);
   wizard.CentreOnScreen();
-  setup.Sections.UpdateDiskSizes(package, wizard.Model().Choices().InstallDir, QueryDriveGeometry);
+  wizard.Model().UpdateDiskSizes(package, QueryDriveGeometry);
 
   wizard.FirstPage();
   wizard.ShowModal();
@@ -194,7 +197,6 @@ int main(int argc, char** argv) {
   WriteResult(resultPath, "wizard", wizard, setup, answers);
   if (wizard.WizardResult() == 0) return 0;
 
-  setup.Sections.SelectSections(wizard.Model().SetupType, wizard.Model().InstallBDE, false);
   for (const std::string& c : conflicts) {
     const size_t a = c.find('|');
     const size_t b = a == std::string::npos ? a : c.find('|', a + 1);

@@ -129,8 +129,8 @@ TEST_F(Wizard, TheCheckListShowsGreyRequiredItemsAndTheFiguresTurnRed) {
   list.SetItemIndex(0);
   list.Toggle(0);
   EXPECT_EQ(list.State(0), TCheckState::Grayed);  // stays grey
-  EXPECT_FALSE(setup.Sections.Get(0).InstInit);
-  EXPECT_TRUE(setup.Sections.Get(0).Selected);
+  EXPECT_FALSE(wizard.Model().Choices().Sections[0].InstInit);
+  EXPECT_TRUE(wizard.Model().Choices().Sections[0].Selected);
 }
 
 TEST_F(Wizard, ResultOfCancelStartFinishAndTheCloseBox) {
