@@ -106,6 +106,18 @@ class TSetInstall : public TForm {
 
  private:
   void Build();
+  void BuildOpeningPages();
+  void BuildFolderPages();
+  void BuildChoicePages();
+  void BuildClosingPages();
+  void BuildFrame();
+  void ConnectEvents();
+  // Keeps control to be found by its id (for the captions).
+  void Keep(TControl& control);
+  // A page's panel on DialogPanel2, kept by its code.
+  TPanel* AddPage(uint8_t code);
+  // Label LB<n>, kept by its id.
+  TLabel& AddLabel(TPanel* panel, int n, TBounds bounds, TLabelStyle style);
   void ApplyFrame();
   void FillCheckList();
   void ShowSectionInfo();
