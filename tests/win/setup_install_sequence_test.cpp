@@ -114,6 +114,7 @@ class InstallSequence : public testing::Test {
   void Install(std::string& log) {
     TInstallEnv callbacks;
     window_.Connect(callbacks);
+    choices_.Sections = setup_.Sections.Records();  // selected as the test added them
     log = RunInstallation(setup_, choices_, ChoicesExpander(setup_.Macros, choices_), package_,
                           callbacks);
   }
