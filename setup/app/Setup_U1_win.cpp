@@ -306,12 +306,6 @@ bool TInstall::Dispatch(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
     }
     case WM_CLOSE:
       return sequenceRunning_;
-    case WM_PROGRESS:
-      WmProgress();
-      return true;
-    case WM_CONFLICT:
-      result = WmConflict();
-      return true;
     case WM_DESTROY:
       FormDestroy();
       PostQuitMessage(0);
@@ -349,7 +343,6 @@ void TInstall::FormCreate() {
   for (HWND control : {FName, FP, CP})
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
 
-  run_.MainWindowHandle = handle_;
   LastFileName.clear();
 }
 
@@ -419,7 +412,6 @@ void TInstall::FormDestroy() {
   chooser_.reset();
   language_.reset();
   run_.Setup.reset();
-  run_.MainWindowHandle = nullptr;
 }
 
 // Posted: it arrives once the sequence has returned to the message loop.
@@ -496,7 +488,7 @@ void TInstall::FormActivate() {
     std::string logPath;
     try {
       logPath = RunInstallation(setup, choices, ChoicesExpander(setup.Macros, choices),
-                                run_.PackageFile, InstallCallbacks(run_));
+                                run_.PackageFile, InstallCallbacks(copyProgress_, *this));
     } catch (...) {
       ShowProgress();
       throw;
@@ -530,20 +522,19 @@ void TInstall::WriteUninstallTexts(const std::string& logPath) {
     log.WriteString(unlog::kHead, unlog::DialogKey(n), language_->GetText(200, n));
 }
 
-void TInstall::WmProgress() {
+void TInstall::CopyProgressed(const TDeCompress& p) {
   // The record always holds the newest state; it is shown when the pacer says so, and by
   // the sequence and the question whenever the copy stops. A name for the empty label (the
   // first file's, as soon as it is known) and the copy's end are shown at once: the panel
   // never stands empty while a file is copied, nor short of the end while the actions after
   // the copy run.
-  const TDeCompress& p = run_.CopyProgress.Record;
   const bool first_name = LastFileName.empty() && !p.FileName.empty();
   const bool copy_done = p.TotalSize > 0 && p.TotalDone >= p.TotalSize && p.FileDone >= p.FileSize;
   if (first_name || copy_done || progressPacer_.Due(GetTickCount())) ShowProgress();
 }
 
 void TInstall::ShowProgress() {
-  const TDeCompress& p = run_.CopyProgress.Record;
+  const TDeCompress& p = copyProgress_.Record;
   bool changed = false;
   if (p.FileName != LastFileName) {
     SetWindowTextA(FName, p.FileName.c_str());
@@ -558,8 +549,7 @@ void TInstall::ShowProgress() {
   progressPacer_.Shown(GetTickCount());
 }
 
-LRESULT TInstall::WmConflict() {
+int TInstall::AskConflict(const TVersionConflict& c) {
   ShowProgress();  // the panel shows the file in question, complete
-  const TVersionConflict& c = run_.VersionConflict;
   return conflict_->ShowConflict(*language_, c.FileName, c.Description, c.Version);
 }
