@@ -6,6 +6,8 @@ TInstallEnv InstallCallbacks(TCopyProgress& progress, TInstallView& view) {
   // next block is decoded.
   progress.Notify = [&progress, &view] { view.CopyProgressed(progress.Record); };
   env.Progress = &progress;
-  env.AskConflict = [&view](const TVersionConflict& conflict) { return view.AskConflict(conflict); };
+  env.AskConflict = [&view](const TVersionConflict& conflict) {
+    return view.AskConflict(conflict);
+  };
   return env;
 }

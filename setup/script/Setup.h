@@ -4,8 +4,9 @@
 //
 // LoadSetup fills it in one fixed order: the main section (which also gives the model's
 // expander, made from the start-up expander it is handed, the values <AppName>, <Company>,
-// <Version>, <AppTitle> and the default <InstallDir>), the page switches and the nine lists, then the package header is checked against the script; every broken rule is
-// one bit of Params.LoadFlags (LoadReport.h names them). Only when nothing is wrong are the
+// <Version>, <AppTitle> and the default <InstallDir>), the page switches and the nine
+// lists, then the package header is checked against the script; every broken rule is one
+// bit of Params.LoadFlags (LoadReport.h names them). Only when nothing is wrong are the
 // final page switches derived, the section records completed from the package and the
 // default <BDEInstallDir> set.
 //

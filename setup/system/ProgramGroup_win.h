@@ -68,7 +68,8 @@ bool CreateProgramGroup(const std::string& group, const std::vector<std::string>
 void ListProgramFolders(const TRegistryReader& registry, std::vector<std::string>& names);
 
 // Creates the program group groupName (the wizard's choice) with the items of list whose
-// programs exist, macros expanded by expander, and records the group's name in the uninstall log's section; true when the list had items.
+// programs exist, macros expanded by expander, and records the group's name in the
+// uninstall log's section; true when the list had items.
 bool ApplyGroupItems(const TGroupItems& list, const std::string& groupName,
                      const TExpander& expander, const std::string& logPath,
                      const std::string& logSection);

@@ -35,7 +35,7 @@ double TextToFloat(const std::string& text);
 double TextToDate(const std::string& text);
 double TextToTime(const std::string& text);
 
-// Writes the entries of list (macros expanded by expander) and logs the keys it created in the uninstall
-// log's section; true when the list had entries.
+// Writes the entries of list (macros expanded by expander) and logs the keys it created in
+// the uninstall log's section; true when the list had entries.
 bool ApplyRegItems(const TRegItems& list, const TExpander& expander,
                    const std::string& logPath, const std::string& logSection);

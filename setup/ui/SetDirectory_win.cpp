@@ -40,7 +40,8 @@ std::string TSetDirectory::ChooseDirectory(const std::string& start) {
   } else {
     // The start folder cannot be opened: the tree goes to the first fixed drive, the edit
     // keeps the start folder.
-    if (!firstDisk_.empty() && firstDisk_[0] >= 'C' && firstDisk_[0] <= 'Z') TDisk->SetDrive(firstDisk_[0]);
+    if (!firstDisk_.empty() && firstDisk_[0] >= 'C' && firstDisk_[0] <= 'Z')
+      TDisk->SetDrive(firstDisk_[0]);
     TNewDir->SetText(StartPath);
   }
   TNewDir->SetFocus();

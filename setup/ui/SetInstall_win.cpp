@@ -280,7 +280,8 @@ void TSetInstall::Prepare(const TWizardContent& content) {
   found.InformationText = content.InformationRead;
   model_.Prepare(found);
 
-  if (content.Side.DC) Image2->StretchFrom(content.Side.DC, content.Side.Width, content.Side.Height);
+  if (content.Side.DC)
+    Image2->StretchFrom(content.Side.DC, content.Side.Width, content.Side.Height);
   if (content.Welcome.DC)
     Image1->StretchFrom(content.Welcome.DC, content.Welcome.Width, content.Welcome.Height);
   if (content.LicenceRead) Memo1->SetLines(content.Licence);

@@ -53,8 +53,8 @@ struct TSetInstallEnv {
 class TSetInstall : public TForm {
  public:
   // FormCreate runs here: the language library is loaded from env.SetupDir.
-  TSetInstall(const TSetup& setup, TLanguage& language, TSetDirectory& chooser, const TSetInstallEnv& env,
-              HWND owner = nullptr);
+  TSetInstall(const TSetup& setup, TLanguage& language, TSetDirectory& chooser,
+              const TSetInstallEnv& env, HWND owner = nullptr);
   // FormDestroy: the language library is freed.
   ~TSetInstall() override;
 

@@ -119,7 +119,9 @@ std::string TWizardModel::EngineInfoLine() const {
   return line;
 }
 
-std::string TWizardModel::GroupText() const { return setup_.Macros.Expand(setup_.Groups.GroupName()); }
+std::string TWizardModel::GroupText() const {
+  return setup_.Macros.Expand(setup_.Groups.GroupName());
+}
 
 void TWizardModel::FormCreate() {
   LanguageNo = setup_.Params.LangInit;
@@ -169,7 +171,8 @@ std::vector<TCheckItem> TWizardModel::FillCheckList(std::string& requiredText) {
   std::vector<TSectionItem>& sections = choices_.Sections;
   SelectSections(sections, SetupType, InstallBDE, true);
   requiredText = env_.SizeText(RequiredSpace(sections));
-  for (int32_t i = 0; i < static_cast<int32_t>(sections.size()) && items.size() < kMaxCheckItems; ++i) {
+  const int32_t count = static_cast<int32_t>(sections.size());
+  for (int32_t i = 0; i < count && items.size() < kMaxCheckItems; ++i) {
     const TSectionItem& section = sections[static_cast<size_t>(i)];
     if (!section.Selected || section.Type == kSectionUninstall || section.Type == kSectionDatabase)
       continue;
