@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)sections.RequiredSpace();
 
   // Values as macro texts.
-  SetMacroValue(TMacro::AppTitle, ini.ReadString("Parvane", "Title", "<AppTitle>x"));
-  (void)ExpandMacros(ini.ReadString("Parvane", "szDir", firstLine));
-  (void)ResolveRegistryValue(firstLine);
+  TExpander expander;
+  expander.Set(TMacro::AppTitle, ini.ReadString("Parvane", "Title", "<AppTitle>x"));
+  (void)expander.Expand(ini.ReadString("Parvane", "szDir", firstLine));
+  (void)ResolveRegistryValue(nullptr, firstLine);
   return 0;
 }

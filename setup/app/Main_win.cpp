@@ -18,6 +18,7 @@
 #include "setup/base/Handles_win.h"
 #include "setup/script/LoadReport.h"
 #include "setup/script/Macros.h"
+#include "setup/script/Macros_win.h"
 #include "setup/script/Setup.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::string ModuleFileName() {
 
 // The start-up checks: the script, the package and Language.dll exist, and the script and the
 // package belong together. True when the set is complete; run.Setup then holds the loaded script.
-bool CheckInstallationSet(TRunState& run) {
+bool CheckInstallationSet(TRunState& run, const TExpander& startup) {
   for (const std::string& file : {run.ScriptFile, run.PackageFile, run.SetupDir + "\\Language.dll"}) {
     if (!FileExists(file)) {
       ShowError(FileNotFoundMessage(file));
@@ -53,7 +54,7 @@ bool CheckInstallationSet(TRunState& run) {
   }
   std::unique_ptr<TSetup> setup(new TSetup());
   try {
-    setup->LoadSetup(run.ScriptFile, run.PackageFile);
+    setup->LoadSetup(run.ScriptFile, run.PackageFile, startup, &run.Registry);
   } catch (const std::exception& e) {
     // A package that cannot be read at all (locked, vanished between the checks).
     ShowError(std::string(e.what()));
@@ -76,9 +77,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Never let Windows pop up its own "insert a disk" boxes for a floppy installation set.
   SetErrorMode(SEM_FAILCRITICALERRORS);
 
-  // Program initialisation.
-  InitMacroValues();
+  // Program initialisation: the start time and the system's values first.
   TRunState run;
+  const TExpander startup = StartupExpander(AskStartupFacts(), &run.Registry);
   run.BDEPresent = DatabaseEnginePresent();
   run.WizardResult = 0;
 
@@ -88,7 +89,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   run.ScriptFile = AnsiUpperCase(ChangeFileExt(program, ".iss"));
   run.PackageFile = AnsiUpperCase(ChangeFileExt(program, ".pak"));
 
-  if (CheckInstallationSet(run) && TInstall::Create(instance, run) != nullptr) {
+  if (CheckInstallationSet(run, startup) && TInstall::Create(instance, run) != nullptr) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);

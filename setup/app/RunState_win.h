@@ -1,6 +1,6 @@
 // The state of one run of setup: made once by the entry (WinMain) and handed down to the
-// main window and, through it, to everything that needs a part of it. Nothing of it is
-// process-wide. The main window answers the two messages the installation's callbacks send.
+// main window and, through it, to everything that needs a part of it; what the user
+// chooses is not kept here but in the wizard's choices record, handed on as an argument.
 #pragma once
 
 #include <windows.h>
@@ -10,29 +10,34 @@
 #include <string>
 
 #include "setup/install/Install.h"
+#include "setup/script/Macros_win.h"
 #include "setup/script/Setup.h"
-
-// Sent synchronously to the main window, both parameters 0: the progress record changed
-// (WM_PROGRESS), and the user is to be asked about VersionConflict (WM_CONFLICT, whose
-// result is the answer: 1 keeps the file on disk).
-constexpr UINT WM_PROGRESS = 0x600;
-constexpr UINT WM_CONFLICT = 0x601;
 
 struct TRunState {
   std::string SetupDir;     // folder of the program, no trailing backslash ("A:" at a root)
   std::string ScriptFile;   // the program's path with ".iss", upper-cased
   std::string PackageFile;  // the program's path with ".pak", upper-cased
-  // The script and the package header, loaded once by the start-up check and kept for the
-  // whole run; freed when the main window is destroyed.
-  std::unique_ptr<TSetup> Setup;
+  // The script and the package header, loaded once by the start-up check, only read from
+  // then on and kept for the whole run; freed when the main window is destroyed.
+  std::unique_ptr<const TSetup> Setup;
+  TWinRegistryReader Registry;       // behind "REGISTRY:" references and the shell folders
   bool BDEPresent = false;           // the database engine's registry key exists
   uint8_t WizardResult = 0;          // 0 cancelled, 1 start copying, 2 restart, 3 finish
-  HWND MainWindowHandle = nullptr;   // receives WM_PROGRESS and WM_CONFLICT
-  TCopyProgress CopyProgress;        // what WM_PROGRESS shows
-  TVersionConflict VersionConflict;  // the file WM_CONFLICT asks about
 };
 
-// The file installation's callbacks for this run: progress goes into run.CopyProgress and
-// WM_PROGRESS is sent to the main window; the version question fills run.VersionConflict
-// and is answered by WM_CONFLICT (0 without a main window). run outlives the result.
-TInstallEnv InstallCallbacks(TRunState& run);
+// What the file installation tells the main window while it copies. The window implements
+// it; the calls come on the window's own thread, from inside the copy, which goes on when
+// they return.
+class TInstallView {
+ public:
+  virtual ~TInstallView() = default;
+  // The copy's state changed (the file name or the counters); state is its newest record.
+  virtual void CopyProgressed(const TDeCompress& state) = 0;
+  // The file on disk has a greater version than the new one: 1 keeps the file on disk,
+  // anything else installs the new one.
+  virtual int AskConflict(const TVersionConflict& conflict) = 0;
+};
+
+// The file installation's callbacks for a copy: progress holds the copy's state and every
+// change goes to view, as does the version question. progress and view outlive the result.
+TInstallEnv InstallCallbacks(TCopyProgress& progress, TInstallView& view);

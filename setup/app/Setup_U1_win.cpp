@@ -306,12 +306,6 @@ bool TInstall::Dispatch(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
     }
     case WM_CLOSE:
       return sequenceRunning_;
-    case WM_PROGRESS:
-      WmProgress();
-      return true;
-    case WM_CONFLICT:
-      result = WmConflict();
-      return true;
     case WM_DESTROY:
       FormDestroy();
       PostQuitMessage(0);
@@ -349,13 +343,12 @@ void TInstall::FormCreate() {
   for (HWND control : {FName, FP, CP})
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
 
-  run_.MainWindowHandle = handle_;
   LastFileName.clear();
 }
 
 void TInstall::CreateForms() {
   language_.reset(new TLanguage());
-  chooser_.reset(new TSetDirectory(handle_));
+  chooser_.reset(new TSetDirectory(handle_, run_.Setup->Macros.Value(TMacro::FirstDisk)));
   TSetInstallEnv env;
   env.SetupDir = run_.SetupDir;
   env.BDEPresent = run_.BDEPresent;
@@ -419,67 +412,41 @@ void TInstall::FormDestroy() {
   chooser_.reset();
   language_.reset();
   run_.Setup.reset();
-  run_.MainWindowHandle = nullptr;
 }
 
 // Posted: it arrives once the sequence has returned to the message loop.
 void TInstall::Close() { PostMessageA(handle_, WM_CLOSE, 0, 0); }
 
-void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
-  TSetup& setup = *run_.Setup;
-  TParamInstall& p = setup.Params;
+void TInstall::PrepareWizard(TBitmapCanvas& side, TBitmapCanvas& welcome) {
+  const TSetup& setup = *run_.Setup;
+  const TParamInstall& p = setup.Params;
   TSetInstall& w = *wizard_;
+  TWizardContent content;
 
   // The side picture from the program's resources; without it Image2 stays empty.
-  TBitmapCanvas side;
   if (LoadPictureResource(Instance(), "VI", side))
-    w.Image2->StretchFrom(side.DC(), side.Width(), side.Height());
+    content.Side = {side.DC(), side.Width(), side.Height()};
 
   // The welcome picture decides page 10, whatever the script's switch says.
   welcome.SetSize(kWelcomeWidth, kWelcomeHeight);
-  if (!p.WelcomeImage.empty()) {
-    setup.Pages[kPageWelcomeImage] = LoadPicture(run_.SetupDir + "\\" + p.WelcomeImage, kViewStretch,
-                                                 welcome, kWelcomeWidth, kWelcomeHeight);
-  } else {
-    setup.Pages[kPageWelcomeImage] = false;
-  }
-  if (setup.Pages[kPageWelcomeImage]) w.Image1->StretchFrom(welcome.DC(), kWelcomeWidth, kWelcomeHeight);
+  if (!p.WelcomeImage.empty() && LoadPicture(run_.SetupDir + "\\" + p.WelcomeImage, kViewStretch,
+                                             welcome, kWelcomeWidth, kWelcomeHeight))
+    content.Welcome = {welcome.DC(), kWelcomeWidth, kWelcomeHeight};
 
   // The licence and the information texts decide pages 30 and 40.
   const struct {
     const std::string& file;
-    TMemo* memo;
-    uint8_t page;
-  } texts[] = {{p.SoftwareLicenseTxt, w.Memo1, kPageLicense},
-               {p.InformationTxt, w.Memo2, kPageInformation}};
+    bool& read;
+    std::vector<std::string>& lines;
+  } texts[] = {{p.SoftwareLicenseTxt, content.LicenceRead, content.Licence},
+               {p.InformationTxt, content.InformationRead, content.Information}};
   for (const auto& t : texts) {
-    std::vector<std::string> lines;
     const std::string path = run_.SetupDir + "\\" + t.file;
-    if (!t.file.empty() && FileExists(path) && ReadTextLines(path, lines))
-      t.memo->SetLines(lines);
-    else
-      setup.Pages[t.page] = false;
+    t.read = !t.file.empty() && FileExists(path) && ReadTextLines(path, t.lines);
   }
 
-  w.LB13->SetText(MacroValue(TMacro::InstallDir));
-  w.LB17->SetText(MacroValue(TMacro::BDEInstallDir));
-  w.ChB1->SetChecked(!run_.BDEPresent);
-  w.Model().InstallBDE = !run_.BDEPresent;
-  for (int32_t i = 0; i < setup.Sections.Count(); ++i) {
-    const TSectionItem s = setup.Sections.Get(i);
-    if (s.Type == kSectionDatabase) w.LB16->SetText(s.InfoLine);
-  }
-  w.Edit2->SetText(ExpandMacros(setup.Groups.GroupName()));  // its change handler passes it on
-  setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
-  std::vector<std::string> groups;  // the existing program groups; the list box sorts them
-  ListProgramFolders(groups);
-  for (const std::string& name : groups) w.ListBox1->Add(name);
-  if (setup.Pages[kPageComplete]) {
-    w.RB6->SetChecked(p.Restart);
-    w.RB7->SetChecked(!p.Restart);
-  }
-  if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) w.Model().SetupType = 2;
-  p.BackUpFiles = true;
+  ListProgramFolders(run_.Registry, content.ProgramGroups);  // the list box sorts them
+  w.Prepare(content);
 
   w.CentreOnScreen();
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -487,15 +454,17 @@ void TInstall::PrepareWizard(TBitmapCanvas& welcome) {
   SetWindowPos(Progress, nullptr, (screenWidth - kProgressWidth) / 2,
                screenHeight - kProgressHeight - 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  setup.Sections.UpdateDiskSizes(run_.PackageFile, QueryDriveGeometry);
+  w.Model().UpdateDiskSizes(run_.PackageFile, QueryDriveGeometry);
 }
 
 void TInstall::FormActivate() {
-  TSetup& setup = *run_.Setup;
+  const TSetup& setup = *run_.Setup;
   TSetInstall& w = *wizard_;
   {
-    TBitmapCanvas welcome;  // the welcome picture lives while the wizard first shows
-    PrepareWizard(welcome);
+    // The pictures live while the wizard first shows.
+    TBitmapCanvas side;
+    TBitmapCanvas welcome;
+    PrepareWizard(side, welcome);
     w.FirstPage();
     w.ShowModal();
   }
@@ -504,7 +473,6 @@ void TInstall::FormActivate() {
     Close();  // cancelled: nothing was touched
     return;
   }
-  setup.Sections.SelectSections(w.Model().SetupType, w.Model().InstallBDE, false);
   if (run_.WizardResult == 1) {
     InvalidateRect(handle_, nullptr, FALSE);
     UpdateWindow(handle_);
@@ -516,9 +484,11 @@ void TInstall::FormActivate() {
     progressPacer_.Restart();
     // An error here ends the sequence: the window procedure shows it and this window stays,
     // with the panel as the copy left it.
+    const TChoices choices = w.Model().Choices();
     std::string logPath;
     try {
-      RunInstallation(setup, run_.PackageFile, InstallCallbacks(run_), logPath);
+      logPath = RunInstallation(setup, choices, ChoicesExpander(setup.Macros, choices),
+                                run_.PackageFile, InstallCallbacks(copyProgress_, *this));
     } catch (...) {
       ShowProgress();
       throw;
@@ -526,7 +496,7 @@ void TInstall::FormActivate() {
     ShowProgress();  // the copy's last state
     ShowWindow(Progress, SW_HIDE);
     progressShown_ = false;
-    WriteUninstallTexts();
+    WriteUninstallTexts(logPath);
     if (setup.Pages[kPageComplete]) {
       w.Model().Page = kPageComplete;
       w.ShowPage(kPageComplete);
@@ -545,27 +515,26 @@ void TInstall::FormActivate() {
   Close();
 }
 
-void TInstall::WriteUninstallTexts() {
+void TInstall::WriteUninstallTexts(const std::string& logPath) {
   // The separate uninstaller's texts, in the language chosen in the wizard.
-  TUninstallLog log(ExpandMacros("<DelListFile>"));
+  TUninstallLog log(logPath);
   for (int n = 1; n <= 42; ++n)
     log.WriteString(unlog::kHead, unlog::DialogKey(n), language_->GetText(200, n));
 }
 
-void TInstall::WmProgress() {
+void TInstall::CopyProgressed(const TDeCompress& p) {
   // The record always holds the newest state; it is shown when the pacer says so, and by
   // the sequence and the question whenever the copy stops. A name for the empty label (the
   // first file's, as soon as it is known) and the copy's end are shown at once: the panel
   // never stands empty while a file is copied, nor short of the end while the actions after
   // the copy run.
-  const TDeCompress& p = run_.CopyProgress.Record;
   const bool first_name = LastFileName.empty() && !p.FileName.empty();
   const bool copy_done = p.TotalSize > 0 && p.TotalDone >= p.TotalSize && p.FileDone >= p.FileSize;
   if (first_name || copy_done || progressPacer_.Due(GetTickCount())) ShowProgress();
 }
 
 void TInstall::ShowProgress() {
-  const TDeCompress& p = run_.CopyProgress.Record;
+  const TDeCompress& p = copyProgress_.Record;
   bool changed = false;
   if (p.FileName != LastFileName) {
     SetWindowTextA(FName, p.FileName.c_str());
@@ -580,8 +549,7 @@ void TInstall::ShowProgress() {
   progressPacer_.Shown(GetTickCount());
 }
 
-LRESULT TInstall::WmConflict() {
+int TInstall::AskConflict(const TVersionConflict& c) {
   ShowProgress();  // the panel shows the file in question, complete
-  const TVersionConflict& c = run_.VersionConflict;
   return conflict_->ShowConflict(*language_, c.FileName, c.Description, c.Version);
 }

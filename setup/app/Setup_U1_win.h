@@ -2,8 +2,9 @@
 // product's title, and drives the whole installation from its first activation: it prepares
 // and shows the wizard, runs the installation with the progress panel, writes the
 // uninstaller's texts into the uninstall log, shows the completion page, restarts Windows
-// when the user asked for it, and closes. While files are copied it answers WM_PROGRESS
-// (the file name and the two gauges) and WM_CONFLICT (the conflict dialog's answer).
+// when the user asked for it, and closes. While files are copied the installation reaches it
+// as its TInstallView: the copy's progress (the file name and the two gauges) and the
+// version question (the conflict dialog's answer).
 // The panel shows the copy's newest state at most ten times a second, and
 // always when the copy stops: before a question, after an error and at its end.
 //
@@ -43,7 +44,7 @@ enum : int {
   kCPId = 13,        // the whole copy's gauge
 };
 
-class TInstall {
+class TInstall : private TInstallView {
  public:
   // Creates the window and the run's other forms and shows it maximised; null when the
   // window cannot be created. The window owns the object from then on (it is deleted with
@@ -56,7 +57,7 @@ class TInstall {
 
  private:
   explicit TInstall(TRunState& run);
-  ~TInstall();
+  ~TInstall() override;
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The form's answer to one message; false leaves it to the default procedure.
   bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -66,12 +67,13 @@ class TInstall {
   void FormDestroy();
   void FormActivate();
   void PaintBackground(int width, int height);
-  void PrepareWizard(TBitmapCanvas& welcome);
-  void WriteUninstallTexts();
-  void WmProgress();
-  // Brings the panel's name and gauges up to the progress record and paints what changed.
+  void PrepareWizard(TBitmapCanvas& side, TBitmapCanvas& welcome);
+  void WriteUninstallTexts(const std::string& logPath);
+  // TInstallView.
+  void CopyProgressed(const TDeCompress& state) override;
+  int AskConflict(const TVersionConflict& conflict) override;
+  // Brings the panel's name and gauges up to the copy's state and paints what changed.
   void ShowProgress();
-  LRESULT WmConflict();
   void Close();
 
   TRunState& run_;
@@ -90,6 +92,7 @@ class TInstall {
   HWND FP = nullptr;
   HWND CP = nullptr;
   bool progressShown_ = false;  // the panel is on the screen
+  TCopyProgress copyProgress_;  // the copy's state, which the panel shows
   TRepaintPacer progressPacer_;
 
   std::unique_ptr<TLanguage> language_;

@@ -7,8 +7,3 @@ std::string Win32ErrorText(DWORD code) {
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
   return std::string(text, n);
 }
-
-void ThrowWin32Error(const std::string& what, DWORD code) {
-  const std::string explanation = Win32ErrorText(code);
-  throw TSetupError(explanation.empty() ? what : what + ": " + explanation);
-}

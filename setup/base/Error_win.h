@@ -10,5 +10,3 @@
 // The system's explanation of code, without its trailing line break (empty when the system
 // has none).
 std::string Win32ErrorText(DWORD code);
-// Throws TSetupError("what: explanation"), or just what when the system has no explanation.
-[[noreturn]] void ThrowWin32Error(const std::string& what, DWORD code = GetLastError());

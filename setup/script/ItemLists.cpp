@@ -7,7 +7,6 @@
 
 #include "setup/package/Package.h"
 #include "setup/script/IniFile.h"
-#include "setup/script/Macros.h"
 #include "setup/script/Text1250.h"
 
 namespace {
@@ -140,21 +139,9 @@ TRunItem BlankRunItem() {
   return item;
 }
 
-// Load from a path: a missing script leaves the list untouched.
-template <typename List>
-bool LoadFromPath(List& list, const std::string& script, const std::string& section) {
-  TIniFile ini;
-  if (ini.Load(script) == IniStatus::kMissing) return false;
-  return list.Load(ini, section);
-}
-
 }  // namespace
 
 // --- TRegItems
-
-bool TRegItems::Load(const std::string& script, const std::string& section) {
-  return LoadFromPath(*this, script, section);
-}
 
 bool TRegItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
@@ -163,20 +150,12 @@ bool TRegItems::Load(const TIniFile& script, const std::string& section) {
 
 // --- TRunItems
 
-bool TRunItems::Load(const std::string& script, const std::string& section) {
-  return LoadFromPath(*this, script, section);
-}
-
 bool TRunItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
   return LoadItems(*this, script, section, "Runs", "Run", kRunFields, BlankRunItem());
 }
 
 // --- TGroupItems
-
-bool TGroupItems::Load(const std::string& script, const std::string& section) {
-  return LoadFromPath(*this, script, section);
-}
 
 bool TGroupItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
@@ -186,10 +165,6 @@ bool TGroupItems::Load(const TIniFile& script, const std::string& section) {
 
 // --- TShortCutItems
 
-bool TShortCutItems::Load(const std::string& script, const std::string& section) {
-  return LoadFromPath(*this, script, section);
-}
-
 bool TShortCutItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
   return LoadItems(*this, script, section, "Items", "Item", kShortCutFields, TShortCutItem());
@@ -197,20 +172,12 @@ bool TShortCutItems::Load(const TIniFile& script, const std::string& section) {
 
 // --- TAssociateItems
 
-bool TAssociateItems::Load(const std::string& script, const std::string& section) {
-  return LoadFromPath(*this, script, section);
-}
-
 bool TAssociateItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
   return LoadItems(*this, script, section, "Items", "Item", kAssociateFields, TAssociateItem());
 }
 
 // --- TSectionItems
-
-bool TSectionItems::Load(const std::string& script, const std::string& section) {
-  return LoadFromPath(*this, script, section);
-}
 
 bool TSectionItems::Load(const TIniFile& script, const std::string& section) {
   Clear();
@@ -223,8 +190,9 @@ bool TSectionItems::Put(int32_t index, const TSectionItem& item) {
   return true;
 }
 
-void TSectionItems::SelectSections(uint8_t setupType, bool installBDE, bool customList) {
-  for (TSectionItem& s : items_) {
+void SelectSections(std::vector<TSectionItem>& sections, uint8_t setupType, bool installBDE,
+                    bool customList) {
+  for (TSectionItem& s : sections) {
     s.Selected = false;
     if (s.Type == kSectionDatabase) {
       s.Selected = installBDE;
@@ -239,21 +207,18 @@ void TSectionItems::SelectSections(uint8_t setupType, bool installBDE, bool cust
   }
 }
 
-int32_t TSectionItems::RequiredSpace() const {
+int32_t RequiredSpace(const std::vector<TSectionItem>& sections) {
   // A signed 32-bit sum that wraps like the platform's integer arithmetic.
   uint32_t sum = 0;
-  for (const TSectionItem& s : items_)
+  for (const TSectionItem& s : sections)
     if (s.Selected) sum += static_cast<uint32_t>(s.DiskSize);
   return static_cast<int32_t>(sum + 64u);
 }
 
-void TSectionItems::UpdateDiskSizes(const std::string& package, TDriveGeometry geometry) {
-  const std::string folder = MacroValue(TMacro::InstallDir);
-  for (int32_t s = 0; s < Count(); ++s) {
-    TSectionItem item;
-    Get(s, item);
+void UpdateDiskSizes(std::vector<TSectionItem>& sections, const std::string& package,
+                     const std::string& folder, TDriveGeometry geometry) {
+  for (size_t s = 0; s < sections.size(); ++s) {
     // A package counts its sections in one byte; a longer list is never accepted.
-    item.DiskSize = SectionDiskSize(package, static_cast<uint8_t>(s), folder, geometry);
-    Put(s, item);
+    sections[s].DiskSize = SectionDiskSize(package, static_cast<uint8_t>(s), folder, geometry);
   }
 }

@@ -65,14 +65,12 @@ class TItemList {
 // prefix Reg; an item's keys are read in the order Key, ValueName, ValueDataType, ValueData.
 class TRegItems : public TItemList<TRegItem> {
  public:
-  bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
 };
 
 // "Last Running": count key Runs, prefix Run. CmdShow defaults to 1 (a normal window).
 class TRunItems : public TItemList<TRunItem> {
  public:
-  bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
 };
 
@@ -84,7 +82,6 @@ class TGroupItems : public TItemList<TGroupItem> {
     TItemList::Clear();
     groupName_.clear();
   }
-  bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
 
   const std::string& GroupName() const { return groupName_; }
@@ -97,34 +94,49 @@ class TGroupItems : public TItemList<TGroupItem> {
 // "ShortCuts": count key Items, prefix Item.
 class TShortCutItems : public TItemList<TShortCutItem> {
  public:
-  bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
 };
 
 // "Associate": count key Items, prefix Item.
 class TAssociateItems : public TItemList<TAssociateItem> {
  public:
-  bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
 };
 
-// "Sections": the file sections, count key Items, prefix Item, with the rules that decide
-// which sections are installed and how much room they need.
+// The rules that decide which file sections are installed and how much room they need, on
+// records of the "Sections" list (TSectionItems applies them to its own).
+//
+// Recomputes Selected of every section. setupType: 0 every section, 1 required sections
+// only, 2 custom (required, chosen, or every section when customList), other values none.
+// The database-engine section (Type 8) is selected exactly when installBDE.
+void SelectSections(std::vector<TSectionItem>& sections, uint8_t setupType, bool installBDE,
+                    bool customList);
+// Sum of DiskSize over the selected sections, plus 64 (a signed 32-bit sum).
+int32_t RequiredSpace(const std::vector<TSectionItem>& sections);
+// DiskSize of every section: its files rounded to clusters of the drive of folder (the
+// installation folder), measured with geometry. The package counts its sections in one
+// byte: section n is the n-th record.
+void UpdateDiskSizes(std::vector<TSectionItem>& sections, const std::string& package,
+                     const std::string& folder, TDriveGeometry geometry);
+
+// "Sections": the file sections, count key Items, prefix Item, with the rules above.
 class TSectionItems : public TItemList<TSectionItem> {
  public:
-  bool Load(const std::string& script, const std::string& section);
   bool Load(const TIniFile& script, const std::string& section);
 
   // Replaces record index by a copy of item; false, changing nothing, for a bad index.
   bool Put(int32_t index, const TSectionItem& item);
 
-  // Recomputes Selected of every section. setupType: 0 every section, 1 required sections
-  // only, 2 custom (required, chosen, or every section when customList), other values
-  // none. The database-engine section (Type 8) is selected exactly when installBDE.
-  void SelectSections(uint8_t setupType, bool installBDE, bool customList);
-  // Sum of DiskSize over the selected sections, plus 64 (a signed 32-bit sum).
-  int32_t RequiredSpace() const;
-  // DiskSize of every section: its files rounded to clusters of the drive of <InstallDir>
-  // as it is now, measured with geometry.
-  void UpdateDiskSizes(const std::string& package, TDriveGeometry geometry);
+  // Every record, in order.
+  const std::vector<TSectionItem>& Records() const { return items_; }
+
+  // The rules above on this list's records.
+  void SelectSections(uint8_t setupType, bool installBDE, bool customList) {
+    ::SelectSections(items_, setupType, installBDE, customList);
+  }
+  int32_t RequiredSpace() const { return ::RequiredSpace(items_); }
+  void UpdateDiskSizes(const std::string& package, const std::string& folder,
+                       TDriveGeometry geometry) {
+    ::UpdateDiskSizes(items_, package, folder, geometry);
+  }
 };

@@ -1,4 +1,4 @@
-// The macro table and the text operations on script values.
+// The expander and the text operations on script values.
 //
 // ReplaceAll streams the text once. Characters move from the input to the output (in runs
 // up to the next byte that could end the name); when the output ends with the name, that is the leftmost occurrence of the name in the text as
@@ -17,8 +17,6 @@
 
 #include "setup/script/Text1250.h"
 
-TSystemTime StartTime;
-
 namespace {
 
 constexpr const char* kMacroNames[kMacroCount] = {
@@ -30,13 +28,6 @@ constexpr const char* kMacroNames[kMacroCount] = {
     "<SHStartup>",
 };
 
-std::string& Slot(TMacro macro) {
-  static std::string values[kMacroCount];
-  return values[static_cast<int>(macro)];
-}
-
-const TRegistryReader* registryReader = nullptr;
-
 const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -46,14 +37,6 @@ bool StartsWith(const std::string& text, const char* prefix) {
 }  // namespace
 
 const char* MacroName(TMacro macro) { return kMacroNames[static_cast<int>(macro)]; }
-
-const std::string& MacroValue(TMacro macro) { return Slot(macro); }
-
-void SetMacroValue(TMacro macro, const std::string& value) { Slot(macro) = value; }
-
-void ClearMacroValues() {
-  for (int i = 0; i < kMacroCount; ++i) Slot(static_cast<TMacro>(i)).clear();
-}
 
 std::string ReplaceAll(const std::string& text, const std::string& name, const std::string& value) {
   if (name.empty()) return text;
@@ -112,16 +95,24 @@ std::string ReplaceAll(const std::string& text, const std::string& name, const s
   return out;
 }
 
-std::string ExpandMacros(const std::string& text) {
+TExpander TExpander::With(TMacro macro, std::string value) const {
+  TExpander copy = *this;
+  copy.Set(macro, std::move(value));
+  return copy;
+}
+
+std::string TExpander::Expand(const std::string& text) const {
   std::string result = text;
-  for (int i = 0; i < kMacroCount; ++i)
-    result = ReplaceAll(result, kMacroNames[i], Slot(static_cast<TMacro>(i)));
+  for (int i = 0; i < kMacroCount; ++i) result = ReplaceAll(result, kMacroNames[i], values_[i]);
   return ReplaceAll(result, "%NC%", "");
 }
 
-void SetRegistryReader(const TRegistryReader* reader) { registryReader = reader; }
+void TExpander::SetStart(const TSystemTime& start) {
+  start_ = start;
+  start_.Milliseconds = 0;
+}
 
-std::string ResolveRegistryValue(const std::string& text) {
+std::string ResolveRegistryValue(const TRegistryReader* registry, const std::string& text) {
   std::string upper = UpperCase1250(text);
   if (!StartsWith(upper, "REGISTRY:")) return text;
   upper.erase(0, 9);
@@ -134,15 +125,14 @@ std::string ResolveRegistryValue(const std::string& text) {
   if (!key.Valid) return std::string();
 
   std::string value;
-  if (!registryReader || !registryReader->ReadString(key.Root, key.SubKey, valueName, value))
+  if (!registry || !registry->ReadString(key.Root, key.SubKey, valueName, value))
     return std::string();
   return value;
 }
 
-std::string ShellFolder(const std::string& name) {
+std::string ShellFolder(const TRegistryReader* registry, const std::string& name) {
   std::string value;
-  if (!registryReader ||
-      !registryReader->ReadString(TRegRoot::CurrentUser, kShellFoldersKey, name, value))
+  if (!registry || !registry->ReadString(TRegRoot::CurrentUser, kShellFoldersKey, name, value))
     return std::string();
   return value;
 }
@@ -155,35 +145,24 @@ std::string TimeTextOf(const TSystemTime& t) {
   return std::to_string(t.Hour) + ":" + std::to_string(t.Minute) + ":" + std::to_string(t.Second);
 }
 
-std::string StartDateText() { return DateTextOf(StartTime); }
-
-std::string StartTimeText() { return TimeTextOf(StartTime); }
-
-void ApplyStartupFacts(const TStartupFacts& facts) {
-  StartTime = facts.Now;
-  StartTime.Milliseconds = 0;
+TExpander StartupExpander(const TStartupFacts& facts, const TRegistryReader* registry) {
+  TExpander x;
+  x.SetStart(facts.Now);
   const std::string winDisk = facts.WindowsDir.substr(0, 2);
-  SetMacroValue(TMacro::InstallDir, "");
-  SetMacroValue(TMacro::BDEInstallDir, "");
-  SetMacroValue(TMacro::ProgramFilesDir, winDisk + "\\Program Files");
-  SetMacroValue(TMacro::CommonFilesDir, winDisk + "\\Program Files\\Common Files");
-  SetMacroValue(TMacro::WinDisk, winDisk);
-  SetMacroValue(TMacro::WinDir, facts.WindowsDir);
-  SetMacroValue(TMacro::WinSysDir, facts.SystemDir);
-  SetMacroValue(TMacro::FirstDisk, facts.FirstDisk);
-  SetMacroValue(TMacro::Company, "");
-  SetMacroValue(TMacro::AppName, "");
-  SetMacroValue(TMacro::Version, "");
-  SetMacroValue(TMacro::AppTitle, "");
-  SetMacroValue(TMacro::AppGroupName, "");
-  SetMacroValue(TMacro::InstallDate, facts.ShortDate);
-  SetMacroValue(TMacro::InstallTime, facts.LongTime);
-  SetMacroValue(TMacro::DelListFile, "");
-  SetMacroValue(TMacro::SHDesktop, ShellFolder("DESKTOP"));
-  SetMacroValue(TMacro::SHFavorites, ShellFolder("FAVORITES"));
-  SetMacroValue(TMacro::SHPrograms, ShellFolder("PROGRAMS"));
-  SetMacroValue(TMacro::SHStartMenu, ShellFolder("START MENU"));
-  SetMacroValue(TMacro::SHStartup, ShellFolder("STARTUP"));
+  x.Set(TMacro::ProgramFilesDir, winDisk + "\\Program Files");
+  x.Set(TMacro::CommonFilesDir, winDisk + "\\Program Files\\Common Files");
+  x.Set(TMacro::WinDisk, winDisk);
+  x.Set(TMacro::WinDir, facts.WindowsDir);
+  x.Set(TMacro::WinSysDir, facts.SystemDir);
+  x.Set(TMacro::FirstDisk, facts.FirstDisk);
+  x.Set(TMacro::InstallDate, facts.ShortDate);
+  x.Set(TMacro::InstallTime, facts.LongTime);
+  x.Set(TMacro::SHDesktop, ShellFolder(registry, "DESKTOP"));
+  x.Set(TMacro::SHFavorites, ShellFolder(registry, "FAVORITES"));
+  x.Set(TMacro::SHPrograms, ShellFolder(registry, "PROGRAMS"));
+  x.Set(TMacro::SHStartMenu, ShellFolder(registry, "START MENU"));
+  x.Set(TMacro::SHStartup, ShellFolder(registry, "STARTUP"));
+  return x;
 }
 
 std::string FirstFixedOrRemoteDrive(uint32_t driveMask, bool (*fixedOrRemote)(char letter)) {

@@ -1,4 +1,4 @@
-// The start-up macro values asked of Windows, and the registry reader behind "REGISTRY:"
+// The start-up facts asked of Windows, and the registry reader behind "REGISTRY:"
 // references and the shell folders.
 #include "setup/script/Macros_win.h"
 
@@ -67,10 +67,7 @@ bool TWinRegistryReader::ReadString(TRegRoot root, const std::string& keyPath,
   }
 }
 
-void InitMacroValues() {
-  static TWinRegistryReader registry;
-  SetRegistryReader(&registry);
-
+TStartupFacts AskStartupFacts() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   now.wMilliseconds = 0;
@@ -82,5 +79,5 @@ void InitMacroValues() {
   facts.FirstDisk = FirstFixedOrRemoteDrive(GetLogicalDrives(), &IsFixedOrRemote);
   facts.ShortDate = DateText(now);
   facts.LongTime = TimeText(now);
-  ApplyStartupFacts(facts);
+  return facts;
 }

@@ -1,5 +1,5 @@
-// Windows side of the macro module: the registry reader and the start time as the
-// system's own time record.
+// Windows side of the macro module: the registry reader, the start-up facts asked of the
+// system, and the start time as the system's own time record.
 #pragma once
 
 #include <windows.h>
@@ -42,5 +42,5 @@ inline TSystemTime FromSystemTime(const SYSTEMTIME& st) {
   return t;
 }
 
-// StartTime as a SYSTEMTIME (local time, millisecond 0), for stamping installed files.
-inline SYSTEMTIME StartSystemTime() { return ToSystemTime(StartTime); }
+// The start-up facts as the system gives them now (local time, millisecond 0).
+TStartupFacts AskStartupFacts();

@@ -1,6 +1,6 @@
 // Loading of the script model: the main section, the page switches, the nine lists, the
 // package check and the completion of the section records. The script is parsed once per
-// LoadSetup; the single-section readers taking a path parse it for themselves.
+// LoadSetup.
 #include "setup/script/Setup.h"
 
 #include "setup/package/Package.h"
@@ -49,7 +49,7 @@ bool ScriptExists(TIniFile& ini, const std::string& script) {
 
 }  // namespace
 
-TSetup::TSetup() { ClearPages(); }
+TSetup::TSetup() = default;
 
 TSetup::~TSetup() {
   // The lists go in the order of their fields.
@@ -74,21 +74,11 @@ void TSetup::ClearSetup() {
   ShortCuts.Clear();
   Associates.Clear();
   Sections.Clear();
-  ClearPages();
-}
-
-bool TSetup::ClearPages() {
   Pages.fill(false);
-  return true;
 }
 
-bool TSetup::ReadMainSection(const std::string& script, const std::string& section) {
-  TIniFile ini;
-  if (!ScriptExists(ini, script)) return false;
-  return ReadMainSection(ini, section);
-}
-
-bool TSetup::ReadMainSection(const TIniFile& ini, const std::string& section) {
+bool TSetup::ReadMainSection(const TIniFile& ini, const std::string& section,
+                             const TExpander& startup, const TRegistryReader* registry) {
   TParamInstall& p = Params;
   p.Title = ini.ReadString(section, "Title", "Application title not defined");
   p.AppName = ini.ReadString(section, "AppName", "Application name not defined");
@@ -115,23 +105,18 @@ bool TSetup::ReadMainSection(const TIniFile& ini, const std::string& section) {
   p.Temp = ini.ReadString(section, "Temp", "");
   p.TempDir = ini.ReadString(section, "TempDir", "");
 
-  SetMacroValue(TMacro::AppName, p.AppName);
-  SetMacroValue(TMacro::Company, p.Company);
-  SetMacroValue(TMacro::Version, p.Version);
-  SetMacroValue(TMacro::AppTitle, p.Title);
+  Macros = startup;
+  Macros.Set(TMacro::AppName, p.AppName);
+  Macros.Set(TMacro::Company, p.Company);
+  Macros.Set(TMacro::Version, p.Version);
+  Macros.Set(TMacro::AppTitle, p.Title);
 
   // A folder from the registry is taken as it is; only the script's own text is expanded.
-  std::string fromRegistry = ResolveRegistryValue(p.szDirReg);
-  SetMacroValue(TMacro::InstallDir, fromRegistry.empty() ? ExpandMacros(p.szDir) : fromRegistry);
+  std::string fromRegistry = ResolveRegistryValue(registry, p.szDirReg);
+  Macros.Set(TMacro::InstallDir, fromRegistry.empty() ? Macros.Expand(p.szDir) : fromRegistry);
 
   p.BackUpFiles = true;
   return true;
-}
-
-bool TSetup::ReadDialogs(const std::string& script, const std::string& section) {
-  TIniFile ini;
-  if (!ScriptExists(ini, script)) return false;
-  return ReadDialogs(ini, section);
 }
 
 bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {
@@ -139,9 +124,10 @@ bool TSetup::ReadDialogs(const TIniFile& ini, const std::string& section) {
   return true;
 }
 
-void TSetup::ReadScript(const TIniFile& ini) {
+void TSetup::ReadScript(const TIniFile& ini, const TExpander& startup,
+                        const TRegistryReader* registry) {
   ClearSetup();
-  ReadMainSection(ini, "Parvane");
+  ReadMainSection(ini, "Parvane", startup, registry);
   ReadDialogs(ini, "Dialogs");
   Sections.Load(ini, "Sections");
   Regs.Load(ini, "Register");
@@ -154,11 +140,12 @@ void TSetup::ReadScript(const TIniFile& ini) {
   Runs.Load(ini, "Last Running");
 }
 
-bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
+bool TSetup::LoadSetup(const std::string& script, const std::string& package,
+                       const TExpander& startup, const TRegistryReader* registry) {
   Params.LoadFlags = kLoadMissingFile;
   TIniFile ini;
   if (!ScriptExists(ini, script)) return false;
-  ReadScript(ini);
+  ReadScript(ini, startup, registry);
 
   if (!IsExistingFile(package)) return false;  // LoadFlags stays 128
 
@@ -191,7 +178,7 @@ bool TSetup::LoadSetup(const std::string& script, const std::string& package) {
     item.DiskSize = 0;
     if (item.Type == kSectionDatabase) {
       Pages[kPageBDEDestination] = true;
-      SetMacroValue(TMacro::BDEInstallDir, ExpandMacros(item.szDir));
+      Macros.Set(TMacro::BDEInstallDir, Macros.Expand(item.szDir));
     }
     Sections.Put(s, item);
   }

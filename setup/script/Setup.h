@@ -2,17 +2,20 @@
 // script, its item lists, the checked header of the package and the switches that tell the
 // wizard which pages to show.
 //
-// LoadSetup fills it in one fixed order: the main section (which also sets the macros
-// <AppName>, <Company>, <Version>, <AppTitle> and <InstallDir>), the page switches and the
-// nine lists, then the package header is checked against the script; every broken rule is
-// one bit of Params.LoadFlags (LoadReport.h names them). Only when nothing is wrong are the
-// final page switches derived and the section records completed from the package.
+// LoadSetup fills it in one fixed order: the main section (which also gives the model's
+// expander, made from the start-up expander it is handed, the values <AppName>, <Company>,
+// <Version>, <AppTitle> and the default <InstallDir>), the page switches and the nine
+// lists, then the package header is checked against the script; every broken rule is one
+// bit of Params.LoadFlags (LoadReport.h names them). Only when nothing is wrong are the
+// final page switches derived, the section records completed from the package and the
+// default <BDEInstallDir> set.
 //
 // LoadSetup may run again on the same object: the lists are emptied first and the main
 // section overwrites every field it reads. The script is never written.
 //
 // Ownership: a TSetup owns its nine lists; each list owns its records. One instance is used
-// for the whole run, held by the run's state (setup/app/RunState_win.h). Single-threaded.
+// for the whole run, held by the run's state (setup/app/RunState_win.h), and only read once
+// loaded: what the user chooses lives in the choices record (Choices.h). Single-threaded.
 #pragma once
 
 #include <array>
@@ -21,6 +24,7 @@
 
 #include "setup/package/PackageFormat.h"
 #include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
 
 class TIniFile;
 
@@ -88,24 +92,30 @@ class TSetup {
   // Pages[c]: the wizard shows page c. Indexed by page code 1..140 (index 0 unused);
   // only the codes above are ever true.
   std::array<bool, 141> Pages{};
+  // The start-up values with the main section's and the default folders (<InstallDir>,
+  // <BDEInstallDir>); the run's expander is built from it and the user's choices.
+  TExpander Macros;
 
-  // Empties the nine lists (and the group name), then ClearPages; Params stays.
+  // Empties the nine lists (and the group name) and turns every page switch off; Params
+  // stays.
   void ClearSetup();
-  // Every page switch false; always true.
-  bool ClearPages();
-  // Reads the main section into Params and sets the main-section macros and <InstallDir>;
-  // false, changing nothing, when the script does not exist.
-  bool ReadMainSection(const std::string& script, const std::string& section);
-  bool ReadMainSection(const TIniFile& script, const std::string& section);
-  // Reads the 12 page keys of the section into Pages; false, changing nothing, when the
-  // script does not exist.
-  bool ReadDialogs(const std::string& script, const std::string& section);
+  // Reads the main section into Params and makes Macros: startup with the main-section
+  // values and <InstallDir> (a "REGISTRY:" folder read through registry, else the default
+  // folder expanded); always true.
+  bool ReadMainSection(const TIniFile& script, const std::string& section,
+                       const TExpander& startup = TExpander(),
+                       const TRegistryReader* registry = nullptr);
+  // Reads the 12 page keys of the section into Pages; always true.
   bool ReadDialogs(const TIniFile& script, const std::string& section);
   // Empties the lists and reads every section of a parsed script in the loader's order (the
   // main section, the page switches, the nine lists); the first steps of LoadSetup.
-  void ReadScript(const TIniFile& script);
-  // Loads the script and checks the package (see above). True exactly when LoadFlags ends
-  // as 0. Input/output errors while the package's directory is read (TSetupError) reach
-  // the caller; LoadFlags then stays 128 ("nothing checked").
-  bool LoadSetup(const std::string& script, const std::string& package);
+  void ReadScript(const TIniFile& script, const TExpander& startup = TExpander(),
+                  const TRegistryReader* registry = nullptr);
+  // Loads the script and checks the package (see above); startup and registry are what
+  // the main section's folder is expanded and read with (the authoring tool has neither).
+  // True exactly when LoadFlags ends as 0. Input/output errors while the package's
+  // directory is read (TSetupError) reach the caller; LoadFlags then stays 128 ("nothing
+  // checked").
+  bool LoadSetup(const std::string& script, const std::string& package,
+                 const TExpander& startup = TExpander(), const TRegistryReader* registry = nullptr);
 };

@@ -15,6 +15,7 @@
 
 #include "setup/base/Error.h"
 #include "setup/script/Macros.h"
+#include "setup/system/ApplyItems.h"
 #include "setup/system/CommandLine_win.h"
 #include "setup/system/Registry_win.h"
 #include "setup/log/LogFormat.h"
@@ -65,25 +66,22 @@ void LogExtensions(const std::string& logPath, const std::string& logSection,
 
 }  // namespace
 
-bool ApplyAssociations(const TAssociateItems& list, const std::string& logPath,
-                       const std::string& logSection) {
+bool ApplyAssociations(const TAssociateItems& list, const TExpander& expander,
+                       const std::string& logPath, const std::string& logSection) {
   if (list.Count() == 0) return false;
   std::vector<std::pair<std::string, std::string>> done;  // extension, document type
-  try {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      TAssociateItem item = list.Get(i);
-      item.Key = ExpandMacros(item.Key);
-      item.Desc = ExpandMacros(item.Desc);
-      item.Icon = ExpandMacros(item.Icon);
-      item.Prg = ExpandMacros(item.Prg);
-      if (ProgramAvailable("\"" + item.Prg + "\"") && WriteAssociation(item)) {
-        done.emplace_back(item.Ext, item.Key);
-      }
-    }
-  } catch (...) {
-    LogExtensions(logPath, logSection, done);
-    throw;
-  }
-  LogExtensions(logPath, logSection, done);
+  ApplyEachItem(
+      list,
+      [&](TAssociateItem& item) {
+        item.Key = expander.Expand(item.Key);
+        item.Desc = expander.Expand(item.Desc);
+        item.Icon = expander.Expand(item.Icon);
+        item.Prg = expander.Expand(item.Prg);
+      },
+      [&](TAssociateItem& item) {
+        if (ProgramAvailable("\"" + item.Prg + "\"") && WriteAssociation(item))
+          done.emplace_back(item.Ext, item.Key);
+      },
+      [&] { LogExtensions(logPath, logSection, done); });
   return true;
 }

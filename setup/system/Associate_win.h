@@ -5,13 +5,14 @@
 #include <string>
 
 #include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
 #include "setup/system/Associate.h"
 
 // Prepares the item (changed in place) and writes its keys; true when the keys were
 // written, false without touching the registry for an empty extension or program.
 bool WriteAssociation(TAssociateItem& item);
 
-// Registers the file types of list (macros expanded) and records the extensions in the
+// Registers the file types of list (macros expanded by expander) and records the extensions in the
 // uninstall log's section; true when the list had items.
-bool ApplyAssociations(const TAssociateItems& list, const std::string& logPath,
-                       const std::string& logSection);
+bool ApplyAssociations(const TAssociateItems& list, const TExpander& expander,
+                       const std::string& logPath, const std::string& logSection);

@@ -1,9 +1,10 @@
 // RunInstallation (see Installation_win.h).
 //
 // The log gets a name no earlier installation into the same folder used (DelList.lst,
-// DelList1.lst, ...), which becomes <DelListFile> before the first action runs. An error of
-// any action (package, disk, registry, shell) ends the sequence: the later actions do not
-// run and the error goes on to the caller. Each action has written its counters by then, so
+// DelList1.lst, ...), chosen before the first action runs; every action expands with the
+// run's expander and <DelListFile> set to it. An error of any action (package, disk,
+// registry, shell) ends the sequence: the later actions do not run and the error goes on to
+// the caller. Each action has written its counters by then, so
 // the log on disk describes exactly what was done.
 #include "setup/system/Installation_win.h"
 
@@ -17,52 +18,42 @@
 #include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
 
-namespace {
-
-std::vector<TSectionItem> Records(const TSectionItems& list) {
-  std::vector<TSectionItem> out(static_cast<size_t>(list.Count()));
-  for (int32_t i = 0; i < list.Count(); ++i) list.Get(i, out[static_cast<size_t>(i)]);
-  return out;
-}
-
-}  // namespace
-
-TInstallEnv ModelInstallEnv(const TSetup& setup) {
+TInstallEnv ModelInstallEnv(const TSetup& setup, const TExpander& expander) {
   TInstallEnv env;
-  env.Expand = [](const std::string& text) { return ExpandMacros(text); };
+  env.Expand = [&expander](const std::string& text) { return expander.Expand(text); };
   env.Title = setup.Params.Title;
-  env.DateText = StartDateText();
-  env.TimeText = StartTimeText();
-  env.Start = StartTime;
+  env.DateText = expander.StartDateText();
+  env.TimeText = expander.StartTimeText();
+  env.Start = expander.Start();
   return env;
 }
 
-void RunInstallation(const TSetup& setup, const std::string& package,
-                     const TInstallEnv& callbacks, std::string& logPath) {
+std::string RunInstallation(const TSetup& setup, const TChoices& choices,
+                            const TExpander& expander, const std::string& package,
+                            const TInstallEnv& callbacks) {
   // Which kinds of file section are installed decides which registry lists apply.
   bool database = false, uninstaller = false, userScript = false;
-  for (int32_t i = 0; i < setup.Sections.Count(); ++i) {
-    const TSectionItem s = setup.Sections.Get(i);
+  for (const TSectionItem& s : choices.Sections) {
     if (!s.Selected) continue;
     database = database || s.Type == kSectionDatabase;
     uninstaller = uninstaller || s.Type == kSectionUninstall;
     userScript = userScript || s.Type == kSectionUserScript;
   }
 
-  logPath = ChooseUninstallLogName(ExpandMacros("<InstallDir>"));
-  SetMacroValue(TMacro::DelListFile, logPath);
+  const std::string logPath = ChooseUninstallLogName(expander.Expand("<InstallDir>"));
+  const TExpander run = expander.With(TMacro::DelListFile, logPath);
 
-  TInstallEnv env = ModelInstallEnv(setup);
+  TInstallEnv env = ModelInstallEnv(setup, run);
   env.Progress = callbacks.Progress;
   env.AskConflict = callbacks.AskConflict;
-  InstallSections(Records(setup.Sections), env, logPath, unlog::kFiles, setup.Params.BackUpFiles,
-                  package);
-  ApplyRegItems(setup.Regs, logPath, unlog::kRegs);
-  if (database) ApplyRegItems(setup.RegsBDE, logPath, unlog::kRegsBDE);
-  if (uninstaller) ApplyRegItems(setup.RegsInstall, logPath, unlog::kRegsInstall);
-  if (userScript) ApplyRegItems(setup.RegsUserScript, logPath, unlog::kRegsUserScript);
-  ApplyGroupItems(setup.Groups, logPath, unlog::kGroups);
-  ApplyShortCuts(setup.ShortCuts, logPath, unlog::kShortCuts);
-  ApplyAssociations(setup.Associates, logPath, unlog::kAssociates);
-  RunItems(setup.Runs);
+  InstallSections(choices.Sections, env, logPath, unlog::kFiles, choices.BackUpFiles, package);
+  ApplyRegItems(setup.Regs, run, logPath, unlog::kRegs);
+  if (database) ApplyRegItems(setup.RegsBDE, run, logPath, unlog::kRegsBDE);
+  if (uninstaller) ApplyRegItems(setup.RegsInstall, run, logPath, unlog::kRegsInstall);
+  if (userScript) ApplyRegItems(setup.RegsUserScript, run, logPath, unlog::kRegsUserScript);
+  ApplyGroupItems(setup.Groups, choices.GroupName, run, logPath, unlog::kGroups);
+  ApplyShortCuts(setup.ShortCuts, run, logPath, unlog::kShortCuts);
+  ApplyAssociations(setup.Associates, run, logPath, unlog::kAssociates);
+  RunItems(setup.Runs, run);
+  return logPath;
 }

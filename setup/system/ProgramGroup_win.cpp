@@ -156,8 +156,8 @@ bool CreateProgramGroup(const std::string& group, const std::vector<std::string>
   return ok;
 }
 
-void ListProgramFolders(std::vector<std::string>& names) {
-  const std::string folder = ShellFolder("PROGRAMS");
+void ListProgramFolders(const TRegistryReader& registry, std::vector<std::string>& names) {
+  const std::string folder = ShellFolder(&registry, "PROGRAMS");
   if (folder.empty()) return;  // no PROGRAMS folder: nothing to list (not the current one)
   WIN32_FIND_DATAA data;
   TFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
@@ -169,14 +169,15 @@ void ListProgramFolders(std::vector<std::string>& names) {
   } while (FindNextFileA(find.Get(), &data));
 }
 
-bool ApplyGroupItems(const TGroupItems& list, const std::string& logPath,
+bool ApplyGroupItems(const TGroupItems& list, const std::string& groupName,
+                     const TExpander& expander, const std::string& logPath,
                      const std::string& logSection) {
   if (list.Count() == 0) return false;
   std::vector<std::string> pairs;
   for (int32_t i = 0; i < list.Count(); ++i) {
     const TGroupItem item = list.Get(i);
-    const std::string path = ExpandMacros(item.Path);
-    const std::string name = ExpandMacros(item.Name);
+    const std::string path = expander.Expand(item.Path);
+    const std::string name = expander.Expand(item.Name);
     if (ProgramAvailable("\"" + path + "\"")) {
       pairs.push_back(path);
       pairs.push_back(name);
@@ -184,7 +185,7 @@ bool ApplyGroupItems(const TGroupItems& list, const std::string& logPath,
   }
   // The log names the group as it was sent: a name that still holds macros (the script's
   // default "<AppTitle>" when the wizard did not ask) would not be found by the uninstaller.
-  const std::string group = ExpandMacros(list.GroupName());
+  const std::string group = expander.Expand(groupName);
   CreateProgramGroup(group, pairs);
   TUninstallLog log(logPath);
   log.WriteString(logSection, unlog::kGroupName, group);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
 
 // The DDE service and topic of the program manager: "PROGMAN", the shell's server. Tests
 // point it at a server of their own.
@@ -64,9 +65,11 @@ bool CreateProgramGroup(const std::string& group, const std::vector<std::string>
 // Appends the names of the folders in the user's PROGRAMS shell folder (entries whose
 // attributes are exactly "directory" and whose names do not begin with a full stop) in the
 // order of enumeration.
-void ListProgramFolders(std::vector<std::string>& names);
+void ListProgramFolders(const TRegistryReader& registry, std::vector<std::string>& names);
 
-// Creates the program group of list and its items whose programs exist (macros expanded)
-// and records the group's name in the uninstall log's section; true when the list had items.
-bool ApplyGroupItems(const TGroupItems& list, const std::string& logPath,
+// Creates the program group groupName (the wizard's choice) with the items of list whose
+// programs exist, macros expanded by expander, and records the group's name in the
+// uninstall log's section; true when the list had items.
+bool ApplyGroupItems(const TGroupItems& list, const std::string& groupName,
+                     const TExpander& expander, const std::string& logPath,
                      const std::string& logSection);

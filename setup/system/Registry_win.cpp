@@ -14,6 +14,7 @@
 #include "setup/base/Error.h"
 #include "setup/script/Macros.h"
 #include "setup/script/RegistryRoot_win.h"
+#include "setup/system/ApplyItems.h"
 #include "setup/system/RegistryValues.h"
 #include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
@@ -143,33 +144,31 @@ std::string FirstMissingKey(const std::string& itemKey) {
 
 }  // namespace
 
-bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
-                   const std::string& logSection) {
+bool ApplyRegItems(const TRegItems& list, const TExpander& expander,
+                   const std::string& logPath, const std::string& logSection) {
   if (list.Count() == 0) return false;
   TUninstallLog log(logPath);
   int count = 0;
   log.WriteInteger(logSection, unlog::kRegCount, 0);
-  try {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      TRegItem item = list.Get(i);
-      item.Key = ExpandMacros(item.Key);
-      item.ValueName = ExpandMacros(item.ValueName);
-      item.ValueData = ExpandMacros(item.ValueData);
-      const std::string top = FirstMissingKey(item.Key);
-      if (WriteRegItem(item)) {
-        ++count;
-        log.WriteString(logSection, unlog::RegKey(count), item.Key);
-        if (!top.empty() && top.size() < item.Key.size())
-          log.WriteString(unlog::kDetails, unlog::RegTopDetail(logSection, count), top);
-      }
-    }
-  } catch (...) {
-    // The section describes what was done up to the error.
-    log.WriteInteger(logSection, unlog::kRegCount, count);
-    log.Close();
-    throw;
-  }
-  log.WriteInteger(logSection, unlog::kRegCount, count);
-  log.Close();
+  ApplyEachItem(
+      list,
+      [&](TRegItem& item) {
+        item.Key = expander.Expand(item.Key);
+        item.ValueName = expander.Expand(item.ValueName);
+        item.ValueData = expander.Expand(item.ValueData);
+      },
+      [&](TRegItem& item) {
+        const std::string top = FirstMissingKey(item.Key);
+        if (WriteRegItem(item)) {
+          ++count;
+          log.WriteString(logSection, unlog::RegKey(count), item.Key);
+          if (!top.empty() && top.size() < item.Key.size())
+            log.WriteString(unlog::kDetails, unlog::RegTopDetail(logSection, count), top);
+        }
+      },
+      [&] {
+        log.WriteInteger(logSection, unlog::kRegCount, count);
+        log.Close();
+      });
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include "setup/base/Handles_win.h"
 #include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
 
 // Creates (or opens) root\subKey for reading and writing into key; created tells which.
 // Returns the system's result code (key stays empty on failure).
@@ -34,7 +35,7 @@ double TextToFloat(const std::string& text);
 double TextToDate(const std::string& text);
 double TextToTime(const std::string& text);
 
-// Writes the entries of list (macros expanded) and logs the keys it created in the uninstall
-// log's section; true when the list had entries.
-bool ApplyRegItems(const TRegItems& list, const std::string& logPath,
-                   const std::string& logSection);
+// Writes the entries of list (macros expanded by expander) and logs the keys it created in
+// the uninstall log's section; true when the list had entries.
+bool ApplyRegItems(const TRegItems& list, const TExpander& expander,
+                   const std::string& logPath, const std::string& logSection);

@@ -42,11 +42,11 @@ bool RunProgram(const std::string& line, int32_t show, bool wait) {
   return StartProcess(BuildCommandLine(line), show, wait) != kProcessNotStarted;
 }
 
-bool RunItems(const TRunItems& list) {
+bool RunItems(const TRunItems& list, const TExpander& expander) {
   if (list.Count() == 0) return false;
   for (int32_t i = 0; i < list.Count(); ++i) {
     const TRunItem item = list.Get(i);
-    RunProgram(ExpandMacros(item.CmdLine), item.CmdShow, item.Wait);  // failures are skipped
+    RunProgram(expander.Expand(item.CmdLine), item.CmdShow, item.Wait);  // failures are skipped
   }
   return true;
 }

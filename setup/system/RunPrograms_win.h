@@ -9,6 +9,7 @@
 #include <string>
 
 #include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
 
 constexpr int32_t kProcessStillActive = 259;  // exit code of a process that has not ended
 constexpr int32_t kProcessNotStarted = -1;
@@ -22,5 +23,5 @@ int32_t StartProcess(const std::string& line, int32_t show, bool wait);
 // StartProcess (BuildCommandLine (line), show, wait) != kProcessNotStarted.
 bool RunProgram(const std::string& line, int32_t show, bool wait);
 
-// Starts the programs of list (macros expanded); true when the list had entries.
-bool RunItems(const TRunItems& list);
+// Starts the programs of list (macros expanded by expander); true when the list had entries.
+bool RunItems(const TRunItems& list, const TExpander& expander);

@@ -20,6 +20,7 @@
 #include "setup/base/Handles_win.h"
 #include "setup/install/Install_win.h"
 #include "setup/script/Macros.h"
+#include "setup/system/ApplyItems.h"
 #include "setup/system/CommandLine_win.h"
 #include "setup/log/LogFormat.h"
 #include "setup/log/UninstallLog.h"
@@ -83,8 +84,8 @@ void LogShortCuts(const std::string& logPath, const std::string& logSection,
 
 }  // namespace
 
-bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
-                    const std::string& logSection) {
+bool ApplyShortCuts(const TShortCutItems& list, const TExpander& expander,
+                    const std::string& logPath, const std::string& logSection) {
   if (list.Count() == 0) return false;
   {
     TUninstallLog log(logPath);
@@ -94,22 +95,20 @@ bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
 
   std::vector<std::string> links;
   std::vector<std::string> folders;  // created folders, parents first, in creation order
-  try {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      TShortCutItem item = list.Get(i);
-      item.Name = ExpandMacros(item.Name);
-      item.Path = ExpandMacros(item.Path);
-      item.Arguments = ExpandMacros(item.Arguments);
-      item.FileName = ExpandMacros(item.FileName);
-      if (!ProgramAvailable("\"" + item.FileName + "\"")) continue;  // target missing: skipped
-      CreateFolderChain(item.Path, folders);
-      const std::string link = CreateShortCut(item);
-      if (!link.empty()) links.push_back(link);
-    }
-  } catch (...) {
-    LogShortCuts(logPath, logSection, links, folders);
-    throw;
-  }
-  LogShortCuts(logPath, logSection, links, folders);
+  ApplyEachItem(
+      list,
+      [&](TShortCutItem& item) {
+        item.Name = expander.Expand(item.Name);
+        item.Path = expander.Expand(item.Path);
+        item.Arguments = expander.Expand(item.Arguments);
+        item.FileName = expander.Expand(item.FileName);
+      },
+      [&](TShortCutItem& item) {
+        if (!ProgramAvailable("\"" + item.FileName + "\"")) return;  // target missing: skipped
+        CreateFolderChain(item.Path, folders);
+        const std::string link = CreateShortCut(item);
+        if (!link.empty()) links.push_back(link);
+      },
+      [&] { LogShortCuts(logPath, logSection, links, folders); });
   return true;
 }

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "setup/script/ItemLists.h"
+#include "setup/script/Macros.h"
 #include "setup/system/ShortCut.h"
 
 // Writes the shortcut of one expanded item and returns its full path, or empty text when
 // the link could not be saved.
 std::string CreateShortCut(const TShortCutItem& item);
 
-// Creates the shortcuts of list (macros expanded); true when the list had items.
-bool ApplyShortCuts(const TShortCutItems& list, const std::string& logPath,
-                    const std::string& logSection);
+// Creates the shortcuts of list (macros expanded by expander); true when the list had items.
+bool ApplyShortCuts(const TShortCutItems& list, const TExpander& expander,
+                    const std::string& logPath, const std::string& logSection);

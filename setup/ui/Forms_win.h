@@ -328,7 +328,6 @@ class TForm : public TPanel {
 
   // Shows the form and runs its messages until Close; the owner is disabled meanwhile.
   void ShowModal();
-  bool Modal() const { return modal_; }
   // Ends the modal showing when CloseQuery allows it (the close box goes the same way).
   void Close();
   // Top-left corner in screen coordinates; the window's outer size.

@@ -1,14 +1,13 @@
 #include "setup/ui/SetDirectory_win.h"
 
-#include "setup/script/Macros.h"
 #include "setup/ui/LanguageLibrary_win.h"
 
 namespace {
 enum : int { kTNewDir = 101, kTPath = 102, kTDisk = 103, kButton1 = 104, kButton2 = 105 };
 }
 
-TSetDirectory::TSetDirectory(HWND owner)
-    : TForm(TFormStyle{"TSetDirectory", "", 233, 265, false}, owner) {
+TSetDirectory::TSetDirectory(HWND owner, const std::string& firstDisk)
+    : TForm(TFormStyle{"TSetDirectory", "", 233, 265, false}, owner), firstDisk_(firstDisk) {
   TNewDir = &Add<TEdit>(nullptr, kTNewDir, TBounds{8, 8, 217, 21});
   TPath = &Add<TDirectoryListBox>(nullptr, kTPath, TBounds{8, 34, 217, 153}, 16);
   TDisk = &Add<TDriveComboBox>(nullptr, kTDisk, TBounds{8, 192, 217, 22}, 13);
@@ -41,8 +40,8 @@ std::string TSetDirectory::ChooseDirectory(const std::string& start) {
   } else {
     // The start folder cannot be opened: the tree goes to the first fixed drive, the edit
     // keeps the start folder.
-    const std::string firstDisk = MacroValue(TMacro::FirstDisk);
-    if (!firstDisk.empty() && firstDisk[0] >= 'C' && firstDisk[0] <= 'Z') TDisk->SetDrive(firstDisk[0]);
+    if (!firstDisk_.empty() && firstDisk_[0] >= 'C' && firstDisk_[0] <= 'Z')
+      TDisk->SetDrive(firstDisk_[0]);
     TNewDir->SetText(StartPath);
   }
   TNewDir->SetFocus();

@@ -16,7 +16,9 @@ class TLanguage;
 
 class TSetDirectory : public TForm {
  public:
-  explicit TSetDirectory(HWND owner = nullptr);
+  // firstDisk: the first fixed or network drive ("C:", the start-up's <FirstDisk>), where
+  // the tree goes when a start folder cannot be opened.
+  explicit TSetDirectory(HWND owner = nullptr, const std::string& firstDisk = std::string());
 
   // Shows the dialog starting at start; the chosen folder.
   std::string ChooseDirectory(const std::string& start);
@@ -40,4 +42,6 @@ class TSetDirectory : public TForm {
   void TNewDirChange();
   void Button1Click();
   void Button2Click();
+
+  std::string firstDisk_;
 };

@@ -4,16 +4,18 @@
 // of their layout (which is the Tab order), moves data between them and the model, and
 // runs the model's handlers on the events of the same names.
 //
-// The main window prepares the wizard through the public controls and fields below (the
-// pictures, texts, folders and lists it fills before the first showing), shows it with
-// FirstPage and ShowModal, reads WizardResult, and after the copy shows page 140 the same
-// way. Nothing here is process-wide: the script model, the language, the directory
-// chooser and the system's figures are handed in and outlive the window.
+// The main window reads the pictures and texts of the set and hands them to Prepare, which
+// lets the model decide the pages and fills the controls from it; then it shows the wizard
+// with FirstPage and ShowModal, reads WizardResult and the model's choices, and after the
+// copy shows page 140 the same way. Nothing here is process-wide: the script model (only
+// read), the language, the directory chooser and the system's figures are handed in and
+// outlive the window.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "setup/ui/Forms_win.h"
 #include "setup/ui/Wizard.h"
@@ -21,6 +23,24 @@
 class TLanguage;
 class TSetDirectory;
 class TSetup;
+
+// A picture to copy into an image control: a device context that holds it, and its size.
+struct TPictureSource {
+  HDC DC = nullptr;  // none: nothing to show
+  int Width = 0;
+  int Height = 0;
+};
+
+// What the main window read from the set and the system for the wizard's first showing.
+struct TWizardContent {
+  TPictureSource Side;     // the side picture (Image2)
+  TPictureSource Welcome;  // page 10's picture, when the script names one and it loaded
+  bool LicenceRead = false;  // page 30's text file was read
+  std::vector<std::string> Licence;
+  bool InformationRead = false;  // page 40's text file was read
+  std::vector<std::string> Information;
+  std::vector<std::string> ProgramGroups;  // the existing program groups (page 110's list)
+};
 
 // What the wizard is given by its run.
 struct TSetInstallEnv {
@@ -33,19 +53,23 @@ struct TSetInstallEnv {
 class TSetInstall : public TForm {
  public:
   // FormCreate runs here: the language library is loaded from env.SetupDir.
-  TSetInstall(TSetup& setup, TLanguage& language, TSetDirectory& chooser, const TSetInstallEnv& env,
-              HWND owner = nullptr);
+  TSetInstall(const TSetup& setup, TLanguage& language, TSetDirectory& chooser,
+              const TSetInstallEnv& env, HWND owner = nullptr);
   // FormDestroy: the language library is freed.
   ~TSetInstall() override;
 
   TWizardModel& Model() { return model_; }
   uint8_t WizardResult() const { return model_.WizardResult; }
+  // The preparation before the first showing: the model decides the pages from what was
+  // found, and the controls show the pictures, the texts, the folders, the engine's line
+  // and box, the group's name and list, and the preselected restart.
+  void Prepare(const TWizardContent& content);
   void FirstPage();
   void ShowPage(uint8_t page);
   // Image3Click's work for a given language: every text of the window set again.
   void SetTexts(int32_t languageNo);
 
-  // Controls the main window fills (Part of its preparation) and tests read.
+  // The controls, which tests read and drive.
   TPanel* DialogPanel1;
   TPanel* DialogPanel2;
   std::map<uint8_t, TPanel*> PagePanel;  // Dialog1 ... Dialog13 by page code
@@ -82,6 +106,18 @@ class TSetInstall : public TForm {
 
  private:
   void Build();
+  void BuildOpeningPages();
+  void BuildFolderPages();
+  void BuildChoicePages();
+  void BuildClosingPages();
+  void BuildFrame();
+  void ConnectEvents();
+  // Keeps control to be found by its id (for the captions).
+  void Keep(TControl& control);
+  // A page's panel on DialogPanel2, kept by its code.
+  TPanel* AddPage(uint8_t code);
+  // Label LB<n>, kept by its id.
+  TLabel& AddLabel(TPanel* panel, int n, TBounds bounds, TLabelStyle style);
   void ApplyFrame();
   void FillCheckList();
   void ShowSectionInfo();

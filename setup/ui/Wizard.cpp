@@ -1,6 +1,5 @@
 #include "setup/ui/Wizard.h"
 
-#include "setup/script/Macros.h"
 #include "setup/script/Setup.h"
 
 namespace {
@@ -87,7 +86,42 @@ TPageEffect EnterPage(TWizardFrame& frame, uint8_t page) {
   return TPageEffect::None;
 }
 
-TWizardModel::TWizardModel(TSetup& setup, TWizardEnv env) : setup_(setup), env_(std::move(env)) {}
+TWizardModel::TWizardModel(const TSetup& setup, TWizardEnv env)
+    : setup_(setup), env_(std::move(env)), pages_(setup.Pages), choices_(DefaultChoices(setup)) {}
+
+TChoices TWizardModel::Choices() const {
+  TChoices c = choices_;
+  c.SetupType = SetupType;
+  c.InstallBDE = InstallBDE;
+  SelectSections(c.Sections, SetupType, InstallBDE, false);
+  return c;
+}
+
+void TWizardModel::Prepare(const TWizardFound& found) {
+  pages_[kPageWelcomeImage] = found.WelcomePicture;
+  if (!found.LicenceText) pages_[kPageLicense] = false;
+  if (!found.InformationText) pages_[kPageInformation] = false;
+  InstallBDE = !env_.BDEPresent;
+  pages_[kPageProgramFolder] = setup_.Groups.Count() > 0;
+  choices_.Restart = setup_.Params.Restart;
+  if (!pages_[kPageSetupType] && pages_[kPageCustomSetup]) SetupType = 2;
+  choices_.BackUpFiles = true;
+}
+
+void TWizardModel::UpdateDiskSizes(const std::string& package, TDriveGeometry geometry) {
+  ::UpdateDiskSizes(choices_.Sections, package, choices_.InstallDir, geometry);
+}
+
+std::string TWizardModel::EngineInfoLine() const {
+  std::string line;
+  for (const TSectionItem& s : choices_.Sections)
+    if (s.Type == kSectionDatabase) line = s.InfoLine;
+  return line;
+}
+
+std::string TWizardModel::GroupText() const {
+  return setup_.Macros.Expand(setup_.Groups.GroupName());
+}
 
 void TWizardModel::FormCreate() {
   LanguageNo = setup_.Params.LangInit;
@@ -96,9 +130,9 @@ void TWizardModel::FormCreate() {
   InstallBDE = false;
 }
 
-uint8_t TWizardModel::FirstPage() const { return FirstPageOf(setup_.Pages); }
-uint8_t TWizardModel::NextPage() const { return NextPageOf(setup_.Pages, Page); }
-uint8_t TWizardModel::PreviousPage() const { return PreviousPageOf(setup_.Pages, Page); }
+uint8_t TWizardModel::FirstPage() const { return FirstPageOf(pages_); }
+uint8_t TWizardModel::NextPage() const { return NextPageOf(pages_, Page); }
+uint8_t TWizardModel::PreviousPage() const { return PreviousPageOf(pages_, Page); }
 
 TPageEffect TWizardModel::ShowPage(uint8_t page) {
   LeavePage(Frame, ShownPage);
@@ -110,11 +144,12 @@ TPageEffect TWizardModel::ShowPage(uint8_t page) {
 
 TNextAction TWizardModel::Button2Click(bool restartChecked) {
   if (Page == kPageStartCopying) {
-    setup_.Sections.SelectSections(SetupType, InstallBDE, false);
+    SelectSections(choices_.Sections, SetupType, InstallBDE, false);
     WizardResult = 1;
     return TNextAction::StartCopy;
   }
   if (Page == kPageComplete) {
+    choices_.Restart = restartChecked;
     WizardResult = restartChecked ? 2 : 3;
     return TNextAction::Finish;
   }
@@ -123,24 +158,22 @@ TNextAction TWizardModel::Button2Click(bool restartChecked) {
 
 void TWizardModel::ChooseSetupType(uint8_t type) {
   SetupType = type;
-  setup_.Pages[kPageCustomSetup] = type == 2;
+  pages_[kPageCustomSetup] = type == 2;
 }
 
-void TWizardModel::ChooseBackUp(bool keepCopies) { setup_.Params.BackUpFiles = keepCopies; }
+void TWizardModel::ChooseBackUp(bool keepCopies) { choices_.BackUpFiles = keepCopies; }
 
-void TWizardModel::Edit2Change(const std::string& text) {
-  setup_.Groups.SetGroupName(text);
-  SetMacroValue(TMacro::AppGroupName, setup_.Groups.GroupName());
-}
+void TWizardModel::Edit2Change(const std::string& text) { choices_.GroupName = text; }
 
 std::vector<TCheckItem> TWizardModel::FillCheckList(std::string& requiredText) {
   std::vector<TCheckItem> items;
   sectionOfItem_.clear();
-  TSectionItems& sections = setup_.Sections;
-  sections.SelectSections(SetupType, InstallBDE, true);
-  requiredText = env_.SizeText(sections.RequiredSpace());
-  for (int32_t i = 0; i < sections.Count() && items.size() < kMaxCheckItems; ++i) {
-    const TSectionItem section = sections.Get(i);
+  std::vector<TSectionItem>& sections = choices_.Sections;
+  SelectSections(sections, SetupType, InstallBDE, true);
+  requiredText = env_.SizeText(RequiredSpace(sections));
+  const int32_t count = static_cast<int32_t>(sections.size());
+  for (int32_t i = 0; i < count && items.size() < kMaxCheckItems; ++i) {
+    const TSectionItem& section = sections[static_cast<size_t>(i)];
     if (!section.Selected || section.Type == kSectionUninstall || section.Type == kSectionDatabase)
       continue;
     TCheckItem item;
@@ -162,16 +195,16 @@ int32_t TWizardModel::SectionOfItem(int item) const {
 
 TSectionInfo TWizardModel::ShowSectionInfo(int focusedItem) {
   TSectionInfo info;
-  const int64_t free = env_.DiskFreeSpace(MacroValue(TMacro::InstallDir));
+  const int64_t free = env_.DiskFreeSpace(choices_.InstallDir);
   const int32_t section = SectionOfItem(focusedItem);
   if (section >= 0) {
-    const TSectionItem item = setup_.Sections.Get(section);
+    const TSectionItem& item = choices_.Sections[static_cast<size_t>(section)];
     info.InfoLine = item.InfoLine;
     info.SizeText = env_.SizeText(item.Size);
   }
   info.FreeText = env_.SizeText(free);
-  setup_.Sections.SelectSections(SetupType, InstallBDE, false);
-  const int64_t required = setup_.Sections.RequiredSpace();
+  SelectSections(choices_.Sections, SetupType, InstallBDE, false);
+  const int64_t required = RequiredSpace(choices_.Sections);
   info.RequiredText = env_.SizeText(required);
   info.RequiredRed = required > free;
   return info;
@@ -180,10 +213,9 @@ TSectionInfo TWizardModel::ShowSectionInfo(int focusedItem) {
 TItemMark TWizardModel::ClickCheck(int item, TItemMark mark) {
   const int32_t index = SectionOfItem(item);
   if (index < 0) return mark;
-  TSectionItem section = setup_.Sections.Get(index);
+  TSectionItem& section = choices_.Sections[static_cast<size_t>(index)];
   if (section.InstMust) mark = TItemMark::Grayed;  // a required section cannot be switched off
   section.InstInit = mark == TItemMark::Checked;
-  setup_.Sections.Put(index, section);
   return mark;
 }
 
@@ -201,8 +233,8 @@ std::vector<std::string> TWizardModel::SummaryLines() const {
   lines.push_back(type);
   lines.emplace_back();
   lines.push_back(t(120, 4));
-  lines.push_back("     " + t(120, 5) + " : " + MacroValue(TMacro::InstallDir));
-  if (InstallBDE) lines.push_back("     " + t(120, 6) + " : " + MacroValue(TMacro::BDEInstallDir));
+  lines.push_back("     " + t(120, 5) + " : " + choices_.InstallDir);
+  if (InstallBDE) lines.push_back("     " + t(120, 6) + " : " + choices_.BDEInstallDir);
   lines.emplace_back();
   return lines;
 }

@@ -6,14 +6,16 @@
 // asks the model where to go, applies the frame the model computed, and hands each user
 // action to the model's handler of the same name.
 //
-// Pages are named by their codes (10 to 140); the switches live in TSetup::Pages and are
-// read at the moment of each move, so a switch changed on one page (page 100 by the
-// setup-type buttons) counts for the next move.
+// Pages are named by their codes (10 to 140). The model keeps its own page switches, the
+// script's as loaded, decided further by Prepare from what the main window found (pictures,
+// texts) and read at the moment of each move, so a switch changed on one page (page 100 by
+// the setup-type buttons) counts for the next move.
 //
 // State: the model keeps the fields of the wizard window (Page, ShownPage, LanguageNo,
-// SetupType, InstallBDE, WizardResult and the check list's mapping); it changes the TSetup
-// it is given (sections' InstInit and Selected, page 100's switch, BackUpFiles, the group
-// name) and the macro values <AppGroupName>, <InstallDir> and <BDEInstallDir>.
+// SetupType, InstallBDE, WizardResult and the check list's mapping), its page switches and
+// the user's choices (TChoices: the folders, the group's name, the section marks, the
+// backups, the restart), which start from the loaded script. The TSetup it is given is
+// only read.
 #pragma once
 
 #include <array>
@@ -22,6 +24,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "setup/script/Choices.h"
 
 class TSetup;
 
@@ -103,11 +107,18 @@ struct TSectionInfo {
 // What the Next button did.
 enum class TNextAction { Moved, Stayed, StartCopy, Finish };
 
+// What the main window found before the wizard is first shown.
+struct TWizardFound {
+  bool WelcomePicture = false;   // the script names a welcome picture and it was loaded
+  bool LicenceText = false;      // the licence text file was read
+  bool InformationText = false;  // the information text file was read
+};
+
 class TWizardModel {
  public:
-  TWizardModel(TSetup& setup, TWizardEnv env);
+  TWizardModel(const TSetup& setup, TWizardEnv env);
 
-  TSetup& Setup() const { return setup_; }
+  const TSetup& Setup() const { return setup_; }
   const TWizardEnv& Env() const { return env_; }
 
   uint8_t Page = 0;        // page being shown, where moves start
@@ -117,6 +128,24 @@ class TWizardModel {
   bool InstallBDE = false;
   uint8_t WizardResult = 0;  // 0 cancelled, 1 start copying, 2 restart, 3 finish
   TWizardFrame Frame;
+
+  // What the user chose so far, the sections selected as the copy takes them.
+  TChoices Choices() const;
+  // The page switches as they stand.
+  const TPageSwitches& Pages() const { return pages_; }
+
+  // The preparation before the first showing: page 10 exactly when its picture loaded,
+  // pages 30 and 40 off when their texts could not be read, page 110 exactly when the
+  // script has program-group items; the engine's box checked when the engine is not
+  // present; the custom type when page 90 is off and page 100 on; the restart preselected
+  // as the script says; backups on.
+  void Prepare(const TWizardFound& found);
+  // The section records' DiskSize on the drive of the chosen installation folder.
+  void UpdateDiskSizes(const std::string& package, TDriveGeometry geometry);
+  // Page 80's line about the engine: the InfoLine of the last database-engine section.
+  std::string EngineInfoLine() const;
+  // The group's name as page 110 first shows it: the script's, expanded.
+  std::string GroupText() const;
 
   // FormCreate: language from the script, no page shown, setup type 0, no database engine.
   void FormCreate();
@@ -128,7 +157,7 @@ class TWizardModel {
   // Leaves ShownPage, enters page; Page and ShownPage become page.
   TPageEffect ShowPage(uint8_t page);
 
-  // Button2Click: restartChecked is RB6's state (page 140).
+  // Button2Click: restartChecked is RB6's state (page 140), the restart choice.
   TNextAction Button2Click(bool restartChecked);
   // Button3Click: cancelled.
   void Button3Click() { WizardResult = 0; }
@@ -136,6 +165,9 @@ class TWizardModel {
   void ChooseSetupType(uint8_t type);
   // RB8Click, RB9Click.
   void ChooseBackUp(bool keepCopies);
+  // The folders the directory chooser gave (Button4Click, Button5Click).
+  void ChooseInstallDir(const std::string& folder) { choices_.InstallDir = folder; }
+  void ChooseBDEInstallDir(const std::string& folder) { choices_.BDEInstallDir = folder; }
   // Edit2Change.
   void Edit2Change(const std::string& text);
 
@@ -156,8 +188,10 @@ class TWizardModel {
   std::vector<std::pair<int, std::string>> Captions() const;
 
  private:
-  TSetup& setup_;
+  const TSetup& setup_;
   TWizardEnv env_;
+  TPageSwitches pages_;
+  TChoices choices_;  // SetupType and InstallBDE are the fields above
   std::vector<int32_t> sectionOfItem_;
 };
 

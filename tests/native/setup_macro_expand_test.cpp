@@ -23,13 +23,14 @@ TEST(MacroTable, NamesInExpansionOrder) {
   for (int i = 0; i < kMacroCount; ++i) EXPECT_STREQ(MacroName(static_cast<TMacro>(i)), expected[i]) << i;
 }
 
-TEST(MacroTable, UnsetValuesAreEmptyAndClearEmptiesAll) {
-  MacroScope scope;
-  for (int i = 0; i < kMacroCount; ++i) EXPECT_EQ(MacroValue(static_cast<TMacro>(i)), "");
-  SetMacroValue(TMacro::SHStartup, "x");
-  EXPECT_EQ(MacroValue(TMacro::SHStartup), "x");
-  ClearMacroValues();
-  EXPECT_EQ(MacroValue(TMacro::SHStartup), "");
+TEST(MacroTable, UnsetValuesAreEmptyAndWithChangesOnlyTheCopy) {
+  TExpander x;
+  for (int i = 0; i < kMacroCount; ++i) EXPECT_EQ(x.Value(static_cast<TMacro>(i)), "");
+  x.Set(TMacro::SHStartup, "x");
+  EXPECT_EQ(x.Value(TMacro::SHStartup), "x");
+  const TExpander y = x.With(TMacro::SHStartup, "");
+  EXPECT_EQ(y.Value(TMacro::SHStartup), "");
+  EXPECT_EQ(x.Value(TMacro::SHStartup), "x");
 }
 
 struct ExpandCase {
@@ -39,12 +40,12 @@ struct ExpandCase {
 };
 
 TEST(ExpandMacros, Cases) {
-  MacroScope scope;
-  SetMacroValue(TMacro::InstallDir, "C:\\Apps\\Example");
-  SetMacroValue(TMacro::WinDir, "C:\\WINDOWS");
-  SetMacroValue(TMacro::SHDesktop, "C:\\Users\\me\\Desktop");
-  SetMacroValue(TMacro::AppTitle, "Title <WinDir> on <SHDesktop>");
-  SetMacroValue(TMacro::Company, "Firma \x8A" "kola");
+  TExpander x;
+  x.Set(TMacro::InstallDir, "C:\\Apps\\Example");
+  x.Set(TMacro::WinDir, "C:\\WINDOWS");
+  x.Set(TMacro::SHDesktop, "C:\\Users\\me\\Desktop");
+  x.Set(TMacro::AppTitle, "Title <WinDir> on <SHDesktop>");
+  x.Set(TMacro::Company, "Firma \x8A" "kola");
   const ExpandCase cases[] = {
       {"plain", "<InstallDir>\\Bin", "C:\\Apps\\Example\\Bin"},
       {"lower case name", "<installdir>\\Bin", "C:\\Apps\\Example\\Bin"},
@@ -62,16 +63,15 @@ TEST(ExpandMacros, Cases) {
       {"empty text", "", ""},
       {"a bracket alone", "<", "<"},
   };
-  for (const ExpandCase& c : cases) EXPECT_EQ(ExpandMacros(c.text), c.expected) << c.what;
+  for (const ExpandCase& c : cases) EXPECT_EQ(x.Expand(c.text), c.expected) << c.what;
 }
 
 TEST(ExpandMacros, DefaultFolderOnDriveD) {
-  MacroScope scope;
   TStartupFacts facts;
   facts.WindowsDir = "D:\\WINNT";
-  ApplyStartupFacts(facts);
-  SetMacroValue(TMacro::AppTitle, "Example");
-  EXPECT_EQ(ExpandMacros("<ProgramFilesDir>\\<AppTitle>"), "D:\\Program Files\\Example");
+  TExpander x = StartupExpander(facts, nullptr);
+  x.Set(TMacro::AppTitle, "Example");
+  EXPECT_EQ(x.Expand("<ProgramFilesDir>\\<AppTitle>"), "D:\\Program Files\\Example");
 }
 
 TEST(ReplaceAll, Cases) {
@@ -102,11 +102,11 @@ TEST(ReplaceAll, SelfReferenceIsReplacedOnce) {
             "a[<APPTITLE>]b[<APPTITLE>]c");
   EXPECT_EQ(ReplaceAll("%NC%", "%NC%", "%nc%%NC%"), "%nc%%NC%");
 
-  MacroScope scope;
-  SetMacroValue(TMacro::AppTitle, "Example <AppTitle> <InstallDir>");
-  SetMacroValue(TMacro::InstallDir, "C:\\<AppTitle>");
+  TExpander x;
+  x.Set(TMacro::AppTitle, "Example <AppTitle> <InstallDir>");
+  x.Set(TMacro::InstallDir, "C:\\<AppTitle>");
   // <InstallDir> first gives "C:\<AppTitle>", then <AppTitle> is expanded once.
-  EXPECT_EQ(ExpandMacros("<InstallDir>"), "C:\\Example <AppTitle> <InstallDir>");
+  EXPECT_EQ(x.Expand("<InstallDir>"), "C:\\Example <AppTitle> <InstallDir>");
 }
 
 TEST(ReplaceAll, SelfReferenceOnALongTextStaysLinear) {
@@ -159,26 +159,24 @@ TEST(ResolveRegistryValue, References) {
       {"empty", "", ""},
       {"prefix only", "REGISTRY:", ""},
   };
-  for (const RegistryCase& c : cases) EXPECT_EQ(ResolveRegistryValue(c.reference), c.expected) << c.what;
+  for (const RegistryCase& c : cases) EXPECT_EQ(ResolveRegistryValue(&scope.registry, c.reference), c.expected) << c.what;
 }
 
 TEST(ResolveRegistryValue, KeyAndNameReachTheRegistryUpperCased) {
   MacroScope scope;
-  ResolveRegistryValue("Registry:Hkey_Local_Machine\\Software\\\x9Akola;n\xE1zev");
+  ResolveRegistryValue(&scope.registry, "Registry:Hkey_Local_Machine\\Software\\\x9Akola;n\xE1zev");
   EXPECT_EQ(scope.registry.lastRoot, TRegRoot::LocalMachine);
   EXPECT_EQ(scope.registry.lastKey, "SOFTWARE\\\x8AKOLA");
   EXPECT_EQ(scope.registry.lastName, "N\xC1ZEV");
   // Without a backslash the root name itself is the key path.
-  ResolveRegistryValue("REGISTRY:HKEY_LOCAL_MACHINE;V");
+  ResolveRegistryValue(&scope.registry, "REGISTRY:HKEY_LOCAL_MACHINE;V");
   EXPECT_EQ(scope.registry.lastKey, "HKEY_LOCAL_MACHINE");
 }
 
 TEST(ResolveRegistryValue, WithoutARegistryEverythingIsMissing) {
-  ClearMacroValues();
-  SetRegistryReader(nullptr);
-  EXPECT_EQ(ResolveRegistryValue("REGISTRY:HKEY_LOCAL_MACHINE\\A;B"), "");
-  EXPECT_EQ(ResolveRegistryValue("C:\\A"), "C:\\A");
-  EXPECT_EQ(ShellFolder("DESKTOP"), "");
+  EXPECT_EQ(ResolveRegistryValue(nullptr, "REGISTRY:HKEY_LOCAL_MACHINE\\A;B"), "");
+  EXPECT_EQ(ResolveRegistryValue(nullptr, "C:\\A"), "C:\\A");
+  EXPECT_EQ(ShellFolder(nullptr, "DESKTOP"), "");
 }
 
 TEST(ShellFolder, ReadsTheUsersShellFolderKey) {
@@ -186,8 +184,8 @@ TEST(ShellFolder, ReadsTheUsersShellFolderKey) {
   scope.registry.Set(TRegRoot::CurrentUser,
                      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                      "Desktop", "C:\\Users\\me\\Desktop");
-  EXPECT_EQ(ShellFolder("DESKTOP"), "C:\\Users\\me\\Desktop");
-  EXPECT_EQ(ShellFolder("FAVORITES"), "");
+  EXPECT_EQ(ShellFolder(&scope.registry, "DESKTOP"), "C:\\Users\\me\\Desktop");
+  EXPECT_EQ(ShellFolder(&scope.registry, "FAVORITES"), "");
 }
 
 TEST(StartupFacts, ValuesInStartupOrder) {
@@ -198,7 +196,6 @@ TEST(StartupFacts, ValuesInStartupOrder) {
   scope.registry.Set(TRegRoot::CurrentUser, shellKey, "Programs", "C:\\P");
   scope.registry.Set(TRegRoot::CurrentUser, shellKey, "Start Menu", "C:\\S");
   scope.registry.Set(TRegRoot::CurrentUser, shellKey, "Startup", "C:\\U");
-  SetMacroValue(TMacro::AppTitle, "old");  // start-up empties the main-section values
   TStartupFacts facts;
   facts.Now = TSystemTime{2001, 3, 3, 7, 9, 5, 0, 345};
   facts.WindowsDir = "C:\\WINDOWS";
@@ -206,12 +203,12 @@ TEST(StartupFacts, ValuesInStartupOrder) {
   facts.FirstDisk = "C:";
   facts.ShortDate = "07.03.2001";
   facts.LongTime = "9:05:00";
-  ApplyStartupFacts(facts);
+  const TExpander x = StartupExpander(facts, &scope.registry);
 
-  EXPECT_EQ(StartTime.Milliseconds, 0);
-  EXPECT_EQ(StartTime.Year, 2001);
-  EXPECT_EQ(StartDateText(), "7.3.2001");
-  EXPECT_EQ(StartTimeText(), "9:5:0");
+  EXPECT_EQ(x.Start().Milliseconds, 0);
+  EXPECT_EQ(x.Start().Year, 2001);
+  EXPECT_EQ(x.StartDateText(), "7.3.2001");
+  EXPECT_EQ(x.StartTimeText(), "9:5:0");
   const std::pair<TMacro, std::string> expected[] = {
       {TMacro::InstallDir, ""},
       {TMacro::BDEInstallDir, ""},
@@ -231,25 +228,26 @@ TEST(StartupFacts, ValuesInStartupOrder) {
       {TMacro::SHStartMenu, "C:\\S"},
       {TMacro::SHStartup, "C:\\U"},
   };
-  for (const auto& e : expected) EXPECT_EQ(MacroValue(e.first), e.second) << MacroName(e.first);
+  for (const auto& e : expected) EXPECT_EQ(x.Value(e.first), e.second) << MacroName(e.first);
 }
 
 TEST(StartupFacts, FailedQueriesLeaveValuesEmpty) {
   MacroScope scope;
-  ApplyStartupFacts(TStartupFacts{});
-  EXPECT_EQ(MacroValue(TMacro::WinDisk), "");
-  EXPECT_EQ(MacroValue(TMacro::ProgramFilesDir), "\\Program Files");
-  EXPECT_EQ(MacroValue(TMacro::CommonFilesDir), "\\Program Files\\Common Files");
-  EXPECT_EQ(MacroValue(TMacro::SHDesktop), "");
+  const TExpander x = StartupExpander(TStartupFacts{}, &scope.registry);
+  EXPECT_EQ(x.Value(TMacro::WinDisk), "");
+  EXPECT_EQ(x.Value(TMacro::ProgramFilesDir), "\\Program Files");
+  EXPECT_EQ(x.Value(TMacro::CommonFilesDir), "\\Program Files\\Common Files");
+  EXPECT_EQ(x.Value(TMacro::SHDesktop), "");
 }
 
 TEST(StartupFacts, DateAndTimeTextsWithoutLeadingZeros) {
-  StartTime = TSystemTime{1999, 3, 5, 5, 0, 0, 0, 0};
-  EXPECT_EQ(StartDateText(), "5.3.1999");
-  EXPECT_EQ(StartTimeText(), "0:0:0");
-  StartTime = TSystemTime{2026, 12, 6, 31, 23, 59, 58, 0};
-  EXPECT_EQ(StartDateText(), "31.12.2026");
-  EXPECT_EQ(StartTimeText(), "23:59:58");
+  TExpander x;
+  x.SetStart(TSystemTime{1999, 3, 5, 5, 0, 0, 0, 0});
+  EXPECT_EQ(x.StartDateText(), "5.3.1999");
+  EXPECT_EQ(x.StartTimeText(), "0:0:0");
+  x.SetStart(TSystemTime{2026, 12, 6, 31, 23, 59, 58, 0});
+  EXPECT_EQ(x.StartDateText(), "31.12.2026");
+  EXPECT_EQ(x.StartTimeText(), "23:59:58");
 }
 
 bool FixedFromD(char letter) { return letter >= 'D'; }

@@ -127,17 +127,8 @@ class FakeRegistry : public TRegistryReader {
   std::map<std::tuple<TRegRoot, std::string, std::string>, std::string> values_;
 };
 
-// Installs a fake registry and a clean macro table for one test; restores both after.
-class MacroScope {
- public:
-  MacroScope() {
-    ClearMacroValues();
-    SetRegistryReader(&registry);
-  }
-  ~MacroScope() {
-    SetRegistryReader(nullptr);
-    ClearMacroValues();
-  }
+// A fake registry for one test, handed to what reads the registry.
+struct MacroScope {
   FakeRegistry registry;
 };
 

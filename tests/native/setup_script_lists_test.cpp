@@ -8,7 +8,7 @@
 #include "setup/package/Package.h"
 #include "setup/script/IniFile.h"
 #include "setup/script/ItemLists.h"
-#include "setup/script/Macros.h"
+#include "setup/script/Setup.h"
 #include "setup_script_fixture.h"
 
 namespace {
@@ -212,12 +212,14 @@ TEST(ItemLists, FuzzFoundLargeCounts) {
 
 TEST(ItemLists, LoadFromPath) {
   fixture::TempDir dir;
-  TRunItems runs;
+  TSetup setup;
+  TRunItems& runs = setup.Runs;
   runs.Add(TRunItem{"kept", 1, false, ""});
-  EXPECT_FALSE(runs.Load(dir.File("missing.iss"), "Last Running"));
+  EXPECT_FALSE(setup.LoadSetup(dir.File("missing.iss"), dir.File("none.pak")));
   EXPECT_EQ(runs.Count(), 1);  // a missing script leaves the list as it was
   fixture::WriteBytes(dir.File("s.iss"), "[Last Running]\r\nRuns=1\r\nRun1CmdLine=x\r\n");
-  EXPECT_TRUE(runs.Load(dir.File("s.iss"), "Last Running"));
+  // Without a package nothing is checked, but the lists are read.
+  EXPECT_FALSE(setup.LoadSetup(dir.File("s.iss"), dir.File("none.pak")));
   ASSERT_EQ(runs.Count(), 1);
   EXPECT_EQ(runs.Get(0).CmdLine, "x");
 }
@@ -302,16 +304,13 @@ TEST(SectionItems, UpdateDiskSizesOnTheDriveOfInstallDir) {
   const std::string package = dir.File("setup.pak");
   fixture::WriteBytes(package, pak.Build());
 
-  fixture::MacroScope scope;
-  SetMacroValue(TMacro::InstallDir, "D:\\Apps\\Example");
-
   TSectionItems list;
   for (int i = 0; i < 3; ++i) {
     TSectionItem s;
     s.Name = "S" + std::to_string(i);
     list.Add(s);
   }
-  list.UpdateDiskSizes(package, &Geometry4K);
+  list.UpdateDiskSizes(package, "D:\\Apps\\Example", &Geometry4K);
 
   EXPECT_EQ(measuredRoot, "D:\\");
   EXPECT_EQ(list.Get(0).DiskSize, 4096 + 8192);

@@ -23,7 +23,7 @@ class LoadSetupTest : public ::testing::Test {
   void SetUp() override {
     TStartupFacts facts;
     facts.WindowsDir = "C:\\WINDOWS";
-    ApplyStartupFacts(facts);
+    startup = StartupExpander(facts, &macros.registry);
   }
   std::string Script(const std::string& text) {
     WriteBytes(dir.File("SETUP.ISS"), text);
@@ -41,6 +41,7 @@ class LoadSetupTest : public ::testing::Test {
 
   fixture::TempDir dir;
   fixture::MacroScope macros;
+  TExpander startup;  // Windows on drive C:
   TSetup setup;
 };
 
@@ -64,7 +65,7 @@ TEST_F(LoadSetupTest, NewObjectIsEmpty) {
 TEST_F(LoadSetupTest, MainSectionDefaults) {
   TIniFile ini;
   ini.Parse("[Other]\nTitle=not this one\n");
-  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane"));
+  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane", startup, &macros.registry));
   const TParamInstall& p = setup.Params;
   EXPECT_EQ(p.Title, "Application title not defined");
   EXPECT_EQ(p.AppName, "Application name not defined");
@@ -82,11 +83,11 @@ TEST_F(LoadSetupTest, MainSectionDefaults) {
   EXPECT_EQ(p.LangInit, 1);
   EXPECT_TRUE(p.Restart);
   EXPECT_TRUE(p.BackUpFiles);
-  EXPECT_EQ(MacroValue(TMacro::AppTitle), "Application title not defined");
-  EXPECT_EQ(MacroValue(TMacro::AppName), "Application name not defined");
-  EXPECT_EQ(MacroValue(TMacro::Company), "Company not defined");
-  EXPECT_EQ(MacroValue(TMacro::Version), "Version not defined");
-  EXPECT_EQ(MacroValue(TMacro::InstallDir), "C:\\Program Files\\Application title not defined");
+  EXPECT_EQ(setup.Macros.Value(TMacro::AppTitle), "Application title not defined");
+  EXPECT_EQ(setup.Macros.Value(TMacro::AppName), "Application name not defined");
+  EXPECT_EQ(setup.Macros.Value(TMacro::Company), "Company not defined");
+  EXPECT_EQ(setup.Macros.Value(TMacro::Version), "Version not defined");
+  EXPECT_EQ(setup.Macros.Value(TMacro::InstallDir), "C:\\Program Files\\Application title not defined");
 }
 
 TEST_F(LoadSetupTest, MainSectionValues) {
@@ -97,7 +98,7 @@ TEST_F(LoadSetupTest, MainSectionValues) {
             "ScreenType=258\nGroundType=2\nViewType=4\nColor1R=255\nColor1G=$80\nColor1B=0x10\n"
             "Color2R=1\nColor2G=2\nColor2B=-1\nViewTitle=0\nLangInit=3\nRestart=0\n"
             "Temp=t\nTempDir=td\nBackUpFiles=0\n");
-  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane"));
+  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane", startup, &macros.registry));
   const TParamInstall& p = setup.Params;
   EXPECT_EQ(p.Title, "Example");
   EXPECT_EQ(p.ScreenType, 2);  // 258: low 8 bits
@@ -117,7 +118,7 @@ TEST_F(LoadSetupTest, MainSectionValues) {
   EXPECT_EQ(p.GroundImage, "g.jpg");
   EXPECT_EQ(p.Temp, "t");
   EXPECT_EQ(p.TempDir, "td");
-  EXPECT_EQ(MacroValue(TMacro::InstallDir), "C:\\App\\1.2");
+  EXPECT_EQ(setup.Macros.Value(TMacro::InstallDir), "C:\\App\\1.2");
 }
 
 TEST_F(LoadSetupTest, InstallDirFromTheRegistry) {
@@ -136,19 +137,18 @@ TEST_F(LoadSetupTest, InstallDirFromTheRegistry) {
     TIniFile ini;
     ini.Parse(std::string("[Parvane]\nTitle=Example\nszDir=<WinDisk>\\<AppTitle>\\Default\nszDirReg=") +
               c.szDirReg + "\n");
-    setup.ReadMainSection(ini, "Parvane");
-    EXPECT_EQ(MacroValue(TMacro::InstallDir), c.expected) << c.szDirReg;
+    setup.ReadMainSection(ini, "Parvane", startup, &macros.registry);
+    EXPECT_EQ(setup.Macros.Value(TMacro::InstallDir), c.expected) << c.szDirReg;
   }
 }
 
 TEST_F(LoadSetupTest, ReadersOnAMissingScriptChangeNothing) {
   setup.Params.Title = "kept";
   setup.Pages[20] = true;
-  EXPECT_FALSE(setup.ReadMainSection(dir.File("none.iss"), "Parvane"));
-  EXPECT_FALSE(setup.ReadDialogs(dir.File("none.iss"), "Dialogs"));
+  EXPECT_FALSE(setup.LoadSetup(dir.File("none.iss"), Package(TwoSections()), startup, &macros.registry));
   EXPECT_EQ(setup.Params.Title, "kept");
   EXPECT_TRUE(setup.Pages[20]);
-  EXPECT_EQ(MacroValue(TMacro::AppTitle), "");
+  EXPECT_EQ(setup.Macros.Value(TMacro::AppTitle), "");
 }
 
 TEST_F(LoadSetupTest, ReadDialogsFromAPath) {
@@ -157,13 +157,15 @@ TEST_F(LoadSetupTest, ReadDialogsFromAPath) {
                               "Choose_Destination_Location=0\r\nChoose_BDE_Destination_Location=1\r\n"
                               "Setup_Type=1\r\nCustom_Setup=1\r\nSelect_Program_Folder=1\r\n"
                               "Start_Copying_Files=0\r\nProgress_Indicator=1\r\nSetup_Complete=TRUE\r\n");
-  ASSERT_TRUE(setup.ReadDialogs(script, "Dialogs"));
+  TIniFile ini;
+  ASSERT_EQ(ini.Load(script), IniStatus::kOk);
+  ASSERT_TRUE(setup.ReadDialogs(ini, "Dialogs"));
   std::string on;
   for (int code = 1; code <= 140; ++code)
     if (setup.Pages[code]) on += std::to_string(code) + " ";
   // As read: Setup_Complete=TRUE is malformed and gives false; nothing is derived yet.
   EXPECT_EQ(on, "10 20 30 40 80 90 100 110 130 ");
-  EXPECT_TRUE(setup.ClearPages());
+  setup.ClearSetup();
   for (bool page : setup.Pages) EXPECT_FALSE(page);
 }
 
@@ -175,7 +177,7 @@ TEST_F(LoadSetupTest, AcceptedPackageCompletesSectionsAndPages) {
   pak.sections = {{2, 0, 1, 0, {100, 200}}, {1, 8, 0, 1, {7}}};  // the package says: section 2 is type 8
   std::string package = Package(pak);
 
-  ASSERT_TRUE(setup.LoadSetup(script, package));
+  ASSERT_TRUE(setup.LoadSetup(script, package, startup, &macros.registry));
   EXPECT_EQ(setup.Params.LoadFlags, 0);
   EXPECT_EQ(setup.Params.PackageHead.Identifier, "PAK");
   EXPECT_EQ(setup.Params.PackageHead.SectionCount, 2);
@@ -202,26 +204,26 @@ TEST_F(LoadSetupTest, AcceptedPackageCompletesSectionsAndPages) {
   EXPECT_EQ(extras.FilesCount, 1);
   EXPECT_TRUE(extras.InstInit);
   EXPECT_EQ(extras.Size, 7);
-  EXPECT_EQ(MacroValue(TMacro::BDEInstallDir), "C:\\Program Files\\Example\\Extras");
+  EXPECT_EQ(setup.Macros.Value(TMacro::BDEInstallDir), "C:\\Program Files\\Example\\Extras");
 }
 
 TEST_F(LoadSetupTest, PageEightyFollowsThePackageNotTheKey) {
   std::string script = Script(std::string(kTwoSectionScript) +
                               "[Dialogs]\r\nChoose_BDE_Destination_Location=1\r\nCustom_Setup=1\r\n");
   // The script says Item1Type=8; the package says 0 for both.
-  ASSERT_TRUE(setup.LoadSetup(script, Package(TwoSections())));
+  ASSERT_TRUE(setup.LoadSetup(script, Package(TwoSections()), startup, &macros.registry));
   EXPECT_FALSE(setup.Pages[80]);
   EXPECT_TRUE(setup.Pages[100]);  // Setup_Type off: Custom_Setup as read
   EXPECT_EQ(setup.Sections.Get(0).Type, 0);
-  EXPECT_EQ(MacroValue(TMacro::BDEInstallDir), "");
+  EXPECT_EQ(setup.Macros.Value(TMacro::BDEInstallDir), "");
 }
 
 TEST_F(LoadSetupTest, LastDatabaseSectionSetsTheFolder) {
   std::string script = Script(std::string(kTwoSectionScript));
   PakBuilder pak;
   pak.sections = {{0, 8, 0, 0, {}}, {0, 8, 0, 0, {}}};
-  ASSERT_TRUE(setup.LoadSetup(script, Package(pak)));
-  EXPECT_EQ(MacroValue(TMacro::BDEInstallDir), "C:\\Program Files\\Example\\Extras");
+  ASSERT_TRUE(setup.LoadSetup(script, Package(pak), startup, &macros.registry));
+  EXPECT_EQ(setup.Macros.Value(TMacro::BDEInstallDir), "C:\\Program Files\\Example\\Extras");
 }
 
 // Each acceptance rule broken alone, then several together.
@@ -261,7 +263,7 @@ TEST_F(LoadSetupTest, LoadFlagsBits) {
     PakBuilder pak = TwoSections();
     c.breakIt(pak);
     TSetup s;
-    EXPECT_EQ(s.LoadSetup(script, Package(pak)), c.expected == 0) << c.what;
+    EXPECT_EQ(s.LoadSetup(script, Package(pak), startup, &macros.registry), c.expected == 0) << c.what;
     EXPECT_EQ(s.Params.LoadFlags, c.expected) << c.what;
     if (c.expected != 0) {
       // Nothing derived, nothing completed: the records keep the script's values.
@@ -279,7 +281,7 @@ TEST_F(LoadSetupTest, UnreadableHeaderIsBitTwoOnly) {
   for (size_t length : {0u, 10u, 55u}) {
     WriteBytes(dir.File("SETUP.PAK"), PakBuilder().Build().substr(0, length));
     TSetup s;
-    EXPECT_FALSE(s.LoadSetup(script, dir.File("SETUP.PAK")));
+    EXPECT_FALSE(s.LoadSetup(script, dir.File("SETUP.PAK"), startup, &macros.registry));
     EXPECT_EQ(s.Params.LoadFlags, kLoadHeadUnreadable) << length;
     EXPECT_TRUE(s.Params.PackageHead.ReadFailed);
   }
@@ -289,7 +291,7 @@ TEST_F(LoadSetupTest, MissingScript) {
   setup.Params.Title = "kept";
   setup.Sections.Add(TSectionItem());
   setup.Pages[70] = true;
-  EXPECT_FALSE(setup.LoadSetup(dir.File("none.iss"), Package(TwoSections())));
+  EXPECT_FALSE(setup.LoadSetup(dir.File("none.iss"), Package(TwoSections()), startup, &macros.registry));
   EXPECT_EQ(setup.Params.LoadFlags, kLoadMissingFile);
   EXPECT_EQ(setup.Params.Title, "kept");
   EXPECT_EQ(setup.Sections.Count(), 1);
@@ -300,7 +302,7 @@ TEST_F(LoadSetupTest, MissingPackage) {
   std::string script = Script(std::string(kTwoSectionScript) + "[Dialogs]\r\nSetup_Type=1\r\nCustom_Setup=1\r\n"
                               "[Register]\r\nRegs=1\r\nReg1Key=K\r\n");
   setup.Params.PackageHead.Identifier = "old";
-  EXPECT_FALSE(setup.LoadSetup(script, dir.File("none.pak")));
+  EXPECT_FALSE(setup.LoadSetup(script, dir.File("none.pak"), startup, &macros.registry));
   EXPECT_EQ(setup.Params.LoadFlags, kLoadMissingFile);
   // Every section was read, nothing derived, the header copy kept.
   EXPECT_EQ(setup.Params.Title, "Example");
@@ -324,7 +326,7 @@ TEST_F(LoadSetupTest, EveryListFromItsSection) {
       "[Associate]\r\nItems=7\r\n"
       "[Last Running]\r\nRuns=8\r\n");
   PakBuilder pak;
-  ASSERT_TRUE(setup.LoadSetup(script, Package(pak)));
+  ASSERT_TRUE(setup.LoadSetup(script, Package(pak), startup, &macros.registry));
   EXPECT_EQ(setup.Regs.Count(), 1);
   EXPECT_EQ(setup.RegsBDE.Count(), 2);
   EXPECT_EQ(setup.RegsInstall.Count(), 3);
@@ -338,7 +340,7 @@ TEST_F(LoadSetupTest, EveryListFromItsSection) {
 
   // A second load starts from empty lists.
   std::string second = Script("[Parvane]\r\nTitle=Second\r\n");
-  ASSERT_TRUE(setup.LoadSetup(second, Package(pak)));
+  ASSERT_TRUE(setup.LoadSetup(second, Package(pak), startup, &macros.registry));
   EXPECT_EQ(setup.Params.Title, "Second");
   EXPECT_EQ(setup.Regs.Count(), 0);
   EXPECT_EQ(setup.Groups.GroupName(), "<AppTitle>");
@@ -364,7 +366,7 @@ TEST_F(LoadSetupTest, DamagedDirectoryReachesTheCallerAndLeavesNothingChecked) {
   // An intact header that counts two sections, cut off inside the section directory.
   std::string bytes = TwoSections().Build().substr(0, 58);
   WriteBytes(dir.File("SETUP.PAK"), bytes);
-  EXPECT_THROW(setup.LoadSetup(script, dir.File("SETUP.PAK")), TSetupError);
+  EXPECT_THROW(setup.LoadSetup(script, dir.File("SETUP.PAK"), startup, &macros.registry), TSetupError);
   EXPECT_EQ(setup.Params.LoadFlags, kLoadMissingFile);
 }
 

@@ -178,9 +178,11 @@ TEST(WizardPages, NextStartsTheCopyOnPage120AndFinishesOnPage140) {
   EXPECT_EQ(model.Button2Click(false), TNextAction::StartCopy);
   EXPECT_EQ(model.WizardResult, 1);
   // The selection of the copy: custom without the whole list, the engine by its box.
-  EXPECT_FALSE(setup.Sections.Get(0).Selected);
-  EXPECT_TRUE(setup.Sections.Get(1).Selected);
-  EXPECT_TRUE(setup.Sections.Get(2).Selected);
+  const TChoices choices = model.Choices();
+  ASSERT_EQ(choices.Sections.size(), 3u);
+  EXPECT_FALSE(choices.Sections[0].Selected);
+  EXPECT_TRUE(choices.Sections[1].Selected);
+  EXPECT_TRUE(choices.Sections[2].Selected);
 
   model.ShowPage(140);
   struct Case {
@@ -190,13 +192,69 @@ TEST(WizardPages, NextStartsTheCopyOnPage120AndFinishesOnPage140) {
   for (const Case& c : cases) {
     EXPECT_EQ(model.Button2Click(c.restart), TNextAction::Finish);
     EXPECT_EQ(model.WizardResult, c.result);
+    EXPECT_EQ(model.Choices().Restart, c.restart);
   }
   model.Button3Click();
   EXPECT_EQ(model.WizardResult, 0);
 
   setup.Pages = Switches({70});
-  model.ShowPage(70);
-  EXPECT_EQ(model.Button2Click(false), TNextAction::Stayed);
+  TWizardModel alone(setup, FakeEnv());  // a model takes the script's switches when made
+  alone.ShowPage(70);
+  EXPECT_EQ(alone.Button2Click(false), TNextAction::Stayed);
+}
+
+// The preparation before the first showing: the pages that the files found decide, the
+// program-folder page from the script's group items, and the choices it preselects. The
+// script model keeps its own switches.
+TEST(WizardPages, PrepareDecidesThePagesFromWhatWasFound) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;  // the switches as loaded
+    TWizardFound found;
+    bool groupItems;
+    bool bdePresent;
+    bool restart;             // the script's Restart
+    std::vector<int> walk;    // Next from the first page
+    uint8_t setupType;
+    bool installBDE;
+  };
+  const Case cases[] = {
+      {"everything found", {10, 20, 30, 40, 70, 90, 110, 115, 120, 140}, {true, true, true}, true,
+       false, true, {10, 20, 30, 40, 70, 90, 110, 115, 120, 140}, 0, true},
+      {"a picture turns page 10 on whatever the script says", {70, 115, 120}, {true, false, false},
+       false, true, false, {10, 70, 115, 120}, 0, false},
+      {"no picture, no texts: pages 10, 30 and 40 off", {10, 30, 40, 70, 115, 120},
+       {false, false, false}, false, false, false, {70, 115, 120}, 0, true},
+      {"a text read keeps the script's switch", {70, 115, 120}, {false, true, true}, false, true,
+       true, {70, 115, 120}, 0, false},
+      {"group items turn page 110 on", {70, 115, 120}, {}, true, true, false, {70, 110, 115, 120}, 0,
+       false},
+      {"no group items turn it off", {70, 110, 115, 120}, {}, false, true, false, {70, 115, 120}, 0,
+       false},
+      {"custom page without the type page: the custom type", {70, 100, 115, 120}, {}, false, true,
+       false, {70, 100, 115, 120}, 2, false},
+      {"with the type page the type stays", {70, 90, 100, 115, 120}, {}, false, true, false,
+       {70, 90, 100, 115, 120}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSetup setup;
+    for (int p : c.script) setup.Pages[static_cast<size_t>(p)] = true;
+    if (c.groupItems) setup.Groups.Add(TGroupItem{"Item", "<InstallDir>\\a.exe", ""});
+    setup.Params.Restart = c.restart;
+    setup.Params.BackUpFiles = false;
+    const TPageSwitches loaded = setup.Pages;
+    TWizardModel model(setup, FakeEnv(c.bdePresent));
+    model.FormCreate();
+    model.Prepare(c.found);
+    EXPECT_EQ(WalkForward(model.Pages()), c.walk);
+    EXPECT_EQ(model.SetupType, c.setupType);
+    EXPECT_EQ(model.InstallBDE, c.installBDE);
+    const TChoices choices = model.Choices();
+    EXPECT_EQ(choices.Restart, c.restart);
+    EXPECT_TRUE(choices.BackUpFiles);
+    EXPECT_EQ(setup.Pages, loaded);
+  }
 }
 
 TEST(WizardPages, FormCreateStartsInTheScriptsLanguage) {

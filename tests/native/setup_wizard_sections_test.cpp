@@ -53,9 +53,8 @@ struct Env {
 class WizardSections : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearMacroValues();
-    SetMacroValue(TMacro::InstallDir, "D:\\Program Files\\Example");
-    SetMacroValue(TMacro::BDEInstallDir, "D:\\Engine");
+    setup.Macros.Set(TMacro::InstallDir, "D:\\Program Files\\Example");
+    setup.Macros.Set(TMacro::BDEInstallDir, "D:\\Engine");
     AddSections(setup, {
         {"Program", 0, true, true, 500, 512, "The program"},
         {"Help", 0, false, true, 100, 1024, "Help files"},
@@ -65,7 +64,6 @@ class WizardSections : public ::testing::Test {
         {"Extras", 0, true, false, 30, 16384, "Extras"},
     });
   }
-  void TearDown() override { ClearMacroValues(); }
   TSetup setup;
   Env env;
 };
@@ -118,12 +116,14 @@ TEST_F(WizardSections, AGreyItemStaysGreyAndItsSectionIsInstalledAnyway) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     EXPECT_EQ(model.ClickCheck(c.item, c.clicked), c.shown);
-    EXPECT_EQ(setup.Sections.Get(model.SectionOfItem(c.item)).InstInit, c.instInit);
+    EXPECT_EQ(model.Choices().Sections[static_cast<size_t>(model.SectionOfItem(c.item))].InstInit,
+              c.instInit);
   }
-  setup.Sections.SelectSections(model.SetupType, model.InstallBDE, false);
+  const TChoices choices = model.Choices();  // selected as the copy takes them
   const std::vector<bool> selected = {true, false, true, false, false, true};
-  for (int i = 0; i < setup.Sections.Count(); ++i)
-    EXPECT_EQ(setup.Sections.Get(i).Selected, selected[static_cast<size_t>(i)]) << i;
+  ASSERT_EQ(choices.Sections.size(), selected.size());
+  for (size_t i = 0; i < selected.size(); ++i) EXPECT_EQ(choices.Sections[i].Selected, selected[i]) << i;
+  for (int i = 0; i < setup.Sections.Count(); ++i) EXPECT_FALSE(setup.Sections.Get(i).Selected) << i;
   // An item outside the list changes nothing.
   EXPECT_EQ(model.ClickCheck(9, TItemMark::Checked), TItemMark::Checked);
 }
@@ -205,24 +205,24 @@ TEST_F(WizardSections, TheSummaryNamesTheSetupTypeAndTheFolders) {
   }
 }
 
-TEST_F(WizardSections, ChoicesReachTheScriptModelAndTheMacros) {
+TEST_F(WizardSections, ChoicesReachTheRecordAndTheRunsExpander) {
   TWizardModel model(setup, env.Make());
-  setup.Pages[kPageCustomSetup] = false;
   model.ChooseSetupType(2);
-  EXPECT_TRUE(setup.Pages[kPageCustomSetup]);
+  EXPECT_TRUE(model.Pages()[kPageCustomSetup]);
   model.ChooseSetupType(1);
-  EXPECT_FALSE(setup.Pages[kPageCustomSetup]);
+  EXPECT_FALSE(model.Pages()[kPageCustomSetup]);
+  EXPECT_FALSE(setup.Pages[kPageCustomSetup]);  // the script model keeps its switches
 
   model.ChooseBackUp(false);
-  EXPECT_FALSE(setup.Params.BackUpFiles);
+  EXPECT_FALSE(model.Choices().BackUpFiles);
   model.ChooseBackUp(true);
-  EXPECT_TRUE(setup.Params.BackUpFiles);
+  EXPECT_TRUE(model.Choices().BackUpFiles);
 
   model.Edit2Change("Tools \x8A");
-  EXPECT_EQ(setup.Groups.GroupName(), "Tools \x8A");
-  EXPECT_EQ(MacroValue(TMacro::AppGroupName), "Tools \x8A");
+  EXPECT_EQ(model.Choices().GroupName, "Tools \x8A");
+  EXPECT_EQ(ChoicesExpander(setup.Macros, model.Choices()).Value(TMacro::AppGroupName), "Tools \x8A");
   model.Edit2Change("");
-  EXPECT_EQ(MacroValue(TMacro::AppGroupName), "");
+  EXPECT_EQ(ChoicesExpander(setup.Macros, model.Choices()).Value(TMacro::AppGroupName), "");
 }
 
 }  // namespace

@@ -18,11 +18,12 @@
 
 namespace {
 
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_PROGRESS) return 0;
-  if (msg == WM_CONFLICT) return 2;
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
+// The main window's part: progress is not shown, every version question installs the new file.
+class QuietView : public TInstallView {
+ public:
+  void CopyProgressed(const TDeCompress&) override {}
+  int AskConflict(const TVersionConflict&) override { return 2; }
+};
 
 double Seconds() {
   LARGE_INTEGER f, t;
@@ -64,14 +65,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string package = argv[1], dest = argv[2];
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = MainProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "ParvaneInstallBench";
-  RegisterClassA(&wc);
-  TRunState run;
-  run.MainWindowHandle = CreateWindowA(wc.lpszClassName, "bench", 0, 0, 0, 10, 10, HWND_MESSAGE,
-                                       nullptr, wc.hInstance, nullptr);
+  QuietView view;
+  TCopyProgress copy;
 
   TPackageHead head;
   ReadPackageHead(package, head);
@@ -92,7 +87,7 @@ int main(int argc, char** argv) {
     files += item.FilesCount;
     sections.push_back(item);
   }
-  TInstallEnv env = InstallCallbacks(run);
+  TInstallEnv env = InstallCallbacks(copy, view);
   env.Expand = [dest](const std::string& text) {
     std::string out = text;
     const std::string name = "<InstallDir>";

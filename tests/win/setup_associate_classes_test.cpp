@@ -31,17 +31,13 @@ class AssociateTest : public testing::Test {
  protected:
   void SetUp() override {
     Clean();
-    ClearMacroValues();
     root_ = systest::FreshFolder("associate");
     CreateDirectoryA((root_ + "\\Program Files").c_str(), nullptr);
     viewer_ = root_ + "\\Program Files\\View.exe";
     systest::WriteFile(viewer_, "MZ");
     log_ = root_ + "\\DelList.lst";
   }
-  void TearDown() override {
-    Clean();
-    ClearMacroValues();
-  }
+  void TearDown() override { Clean(); }
   static void Clean() {
     for (const char* key : {".PVTEST", ".pvtest2", "PVTEST_auto_file", "pvtest2_auto_file",
                             "Parvane.TestDocument", ".pvmissing", ".pvempty"}) {
@@ -51,6 +47,7 @@ class AssociateTest : public testing::Test {
   std::string root_;
   std::string viewer_;
   std::string log_;
+  TExpander macros_;  // what the actions expand with
 };
 
 TEST_F(AssociateTest, KeysOfOneExtension) {
@@ -86,13 +83,13 @@ TEST_F(AssociateTest, EmptyExtensionOrProgramTouchesNothing) {
 }
 
 TEST_F(AssociateTest, ApplyLogsEveryRegisteredExtension) {
-  SetMacroValue(TMacro::InstallDir, root_ + "\\Program Files");
+  macros_.Set(TMacro::InstallDir, root_ + "\\Program Files");
   TAssociateItems list;
   list.Add(Item("PVTEST", "", "Test", "", "<InstallDir>\\View.exe"));
   list.Add(Item("pvmissing", "", "Missing", "", root_ + "\\missing.exe"));  // skipped
   list.Add(Item("pvtest2", "", "Args", "", viewer_ + " /open"));             // skipped: not a file
   list.Add(Item(".PVTEST", "", "Again", "", viewer_));                       // logged twice
-  EXPECT_TRUE(ApplyAssociations(list, log_, "UnAssociates"));
+  EXPECT_TRUE(ApplyAssociations(list, macros_, log_, "UnAssociates"));
   EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "UnItems=2|UnItem1=.PVTEST|UnItem2=.PVTEST");
   EXPECT_EQ(systest::LogSection(log_, "UnDetails"),
             "UnAssociates.UnItem1Type=PVTEST_auto_file|UnAssociates.UnItem2Type=PVTEST_auto_file");
@@ -104,7 +101,7 @@ TEST_F(AssociateTest, ApplyLogsEveryRegisteredExtension) {
 TEST_F(AssociateTest, NothingRegisteredLeavesNoSection) {
   TAssociateItems list;
   list.Add(Item("pvmissing", "", "Missing", "", root_ + "\\missing.exe"));
-  EXPECT_TRUE(ApplyAssociations(list, log_, "UnAssociates"));
+  EXPECT_TRUE(ApplyAssociations(list, macros_, log_, "UnAssociates"));
   EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "");
 }
 

@@ -103,16 +103,13 @@ const char kTestService[] = "ParvaneTestProgMan";
 class GroupTest : public testing::Test {
  protected:
   void SetUp() override {
-    ClearMacroValues();
     log_ = systest::FreshFolder("group") + "\\DelList.lst";
     program_ = systest::ProgramDir() + "\\setup_group_dde_test.exe";
   }
-  void TearDown() override {
-    ProgManService = "PROGMAN";
-    ClearMacroValues();
-  }
+  void TearDown() override { ProgManService = "PROGMAN"; }
   std::string log_;
   std::string program_;  // a file that exists
+  TExpander macros_;  // what the actions expand with
 };
 
 TEST_F(GroupTest, CommandsGoOutInTheirOrder) {
@@ -147,15 +144,15 @@ TEST_F(GroupTest, QuotesInNamesAreSentAsTheyAre) {
 TEST_F(GroupTest, ApplyGroupItemsSkipsMissingProgramsAndLogsTheGroup) {
   TRecordingServer server(kTestService);
   ProgManService = kTestService;
-  SetMacroValue(TMacro::AppTitle, "Parvane Demo");
-  SetMacroValue(TMacro::InstallDir, systest::ProgramDir());
+  macros_.Set(TMacro::AppTitle, "Parvane Demo");
+  macros_.Set(TMacro::InstallDir, systest::ProgramDir());
   TGroupItems groups;
   groups.SetGroupName("<AppTitle>");
   groups.Add(TGroupItem{"Test", "<InstallDir>\\setup_group_dde_test.exe", ""});
   groups.Add(TGroupItem{"Notepad", "notepad.exe", ""});                 // no folder: kept
   groups.Add(TGroupItem{"Missing", "C:\\Missing\\x.exe", ""});          // skipped
   groups.Add(TGroupItem{"Args", program_ + " /s", ""});                 // checked as one name
-  EXPECT_TRUE(ApplyGroupItems(groups, log_, "UnGroups"));
+  EXPECT_TRUE(ApplyGroupItems(groups, groups.GroupName(), macros_, log_, "UnGroups"));
   const std::vector<std::string> expected = {
       "[CreateGroup(\"Parvane Demo\")]", "[AddItem(\"" + program_ + "\",\"Test\")]",
       "[AddItem(\"notepad.exe\",\"Notepad\")]", "[Reload(\"Parvane Demo\")]", "[ExitProgman(1)]"};
@@ -169,7 +166,7 @@ TEST_F(GroupTest, WithoutAServerTheGroupIsStillLogged) {
   groups.SetGroupName("Lonely Group");
   groups.Add(TGroupItem{"Test", program_, ""});
   const DWORD start = GetTickCount();
-  EXPECT_TRUE(ApplyGroupItems(groups, log_, "UnGroups"));
+  EXPECT_TRUE(ApplyGroupItems(groups, groups.GroupName(), macros_, log_, "UnGroups"));
   RecordProperty("milliseconds", static_cast<int>(GetTickCount() - start));
   EXPECT_EQ(systest::LogSection(log_, "UnGroups"), "UnGroupName=Lonely Group");
   EXPECT_FALSE(CreateProgramGroup("Lonely Group", {program_, "Test"}));
@@ -234,7 +231,7 @@ TEST_F(GroupTest, TheShellCreatesTheGroupAsAStartMenuFolder) {
   systest::RemoveTree(folder);
 }
 
-// ListProgramFolders reads the PROGRAMS shell folder through the registry reader.
+// ListProgramFolders reads the PROGRAMS shell folder through the registry reader it is given.
 class FakeShellFolders : public TRegistryReader {
  public:
   explicit FakeShellFolders(std::string programs) : programs_(std::move(programs)) {}
@@ -260,10 +257,8 @@ TEST_F(GroupTest, ListProgramFoldersTakesPlainFoldersOnly) {
   const bool marked = GetFileAttributesA((programs + "\\Marked").c_str()) != FILE_ATTRIBUTE_DIRECTORY;
   systest::WriteFile(programs + "\\readme.txt", "x");
   FakeShellFolders reader(programs);
-  SetRegistryReader(&reader);
   std::vector<std::string> names = {"kept"};
-  ListProgramFolders(names);
-  SetRegistryReader(nullptr);
+  ListProgramFolders(reader, names);
   std::sort(names.begin() + 1, names.end());
   std::vector<std::string> expected = {"kept", "Accessories", "StartUp"};
   if (!marked) expected.insert(expected.begin() + 2, "Marked");
@@ -274,10 +269,8 @@ TEST_F(GroupTest, ListProgramFoldersTakesPlainFoldersOnly) {
 
 TEST_F(GroupTest, ListProgramFoldersWithoutAFolderAddsNothing) {
   FakeShellFolders reader("");
-  SetRegistryReader(&reader);
   std::vector<std::string> names;
-  ListProgramFolders(names);
-  SetRegistryReader(nullptr);
+  ListProgramFolders(reader, names);
   EXPECT_TRUE(names.empty());
 }
 

@@ -1,5 +1,5 @@
 // File installation under wine64: packages built here byte by byte (stored blocks), a test
-// main window answering WM_PROGRESS and WM_CONFLICT, version DLLs made by the test build
+// main window as the installation's view (progress and the version question), version DLLs made by the test build
 // (setup_install_versions.cmake). Checks the files and their contents, creation times,
 // backups, version conflicts, the uninstall log's file records, and that neither a damaged
 // package nor an unwritable folder nor a stray aside file loses a user's file.
@@ -81,7 +81,7 @@ TEST_F(InstallFiles, FreshInstallEveryTypeAndTheLog) {
   EXPECT_EQ(window_.conflicts, 0);
   int32_t total = 0;
   for (const TSectionItem& s : sections) total += s.Selected ? s.Size : 0;
-  EXPECT_EQ(window_.run.CopyProgress.Record.TotalSize, total);
+  EXPECT_EQ(window_.copy.Record.TotalSize, total);
 
   // The backup folder's chain comes first, then the sections' folders, parents first.
   const std::string p = dir_ + "\\Prog";
@@ -186,7 +186,7 @@ TEST_F(InstallFiles, EveryFileSendsItsProgressOnce) {
     EXPECT_EQ(FileText(p + "\\a.dat"), data);
     EXPECT_EQ(FileText(p + "\\BackUp\\a.dat"), c.existing && c.keepBackups ? "old" : "<missing>");
     EXPECT_EQ(window_.progress, 2 + 2);
-    const TDeCompress& last = window_.run.CopyProgress.Record;
+    const TDeCompress& last = window_.copy.Record;
     EXPECT_EQ(last.FileName, p + "\\a.dat");
     EXPECT_EQ(last.FileDone, 40000);
     EXPECT_EQ(last.FileSize, 40000);
@@ -202,7 +202,7 @@ TEST_F(InstallFiles, AFileThatAppearsDuringTheCopyIsBackedUp) {
   PutFile(package_, BuildPackage(pk));
   const std::string p = dir_ + "\\Prog";
   window_.onProgress = [&] {
-    if (window_.run.CopyProgress.Record.FileName == p + "\\a.dat" && !FileExists(p + "\\a.dat"))
+    if (window_.copy.Record.FileName == p + "\\a.dat" && !FileExists(p + "\\a.dat"))
       PutFile(p + "\\a.dat", "theirs");
   };
   InstallSections({Section("<InstallDir>", pk[0])}, env_, log_, "UnSections", true, package_);

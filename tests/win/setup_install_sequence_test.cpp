@@ -41,17 +41,17 @@ class InstallSequence : public testing::Test {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".ptst");
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "ptst_auto_file");
-    ClearMacroValues();
-    SetMacroValue(TMacro::InstallDir, prog_);
-    SetMacroValue(TMacro::AppTitle, "Ukázka");
-    StartTime = TSystemTime();
-    StartTime.Year = 2001;
-    StartTime.Month = 3;
-    StartTime.Day = 7;
-    StartTime.Hour = 9;
-    StartTime.Minute = 5;
+    setup_.Macros.Set(TMacro::AppTitle, "Ukázka");
+    TSystemTime start;
+    start.Year = 2001;
+    start.Month = 3;
+    start.Day = 7;
+    start.Hour = 9;
+    start.Minute = 5;
+    setup_.Macros.SetStart(start);
     setup_.Params.Title = "Ukázka";
-    setup_.Params.BackUpFiles = true;
+    choices_.InstallDir = prog_;
+    choices_.BackUpFiles = true;
   }
   void TearDown() override {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
@@ -98,7 +98,7 @@ class InstallSequence : public testing::Test {
     setup_.RegsInstall.Add(Reg("\\Uninstall", "Cmd", "<InstallDir>\\Uninst.exe"));
     setup_.RegsUserScript.Add(Reg("\\Scripts", "", "<InstallDir>\\App\\Scripts"));
 
-    setup_.Groups.SetGroupName("<AppTitle>");
+    choices_.GroupName = "<AppTitle>";
     TGroupItem g;
     g.Name = "Ukázka";
     g.Path = "<InstallDir>\\App\\a.txt";
@@ -122,19 +122,24 @@ class InstallSequence : public testing::Test {
   void Install(std::string& log) {
     TInstallEnv callbacks;
     window_.Connect(callbacks);
-    RunInstallation(setup_, package_, callbacks, log);
+    choices_.Sections = setup_.Sections.Records();  // selected as the test added them
+    log = RunInstallation(setup_, choices_, ChoicesExpander(setup_.Macros, choices_), package_,
+                          callbacks);
   }
 
   TSetup setup_;
+  TChoices choices_;
   TestWindow window_;
 };
 
 TEST_F(InstallSequence, EverySectionKindInItsOrder) {
   FullSet(true);
+  // <DelListFile> names the log the sequence chose (a value of an existing key: not logged).
+  setup_.RegsInstall.Add(Reg("\\Uninstall", "Log", "<DelListFile>"));
   std::string log;
   Install(log);
   EXPECT_EQ(log, prog_ + "\\DelList.lst");
-  EXPECT_EQ(MacroValue(TMacro::DelListFile), log);
+  EXPECT_EQ(systest::ReadStringValue(HKEY_CURRENT_USER, std::string(kRegRoot) + "\\Uninstall", "Log"), log);
 
   const std::string p = prog_, app = prog_ + "\\App";
   const std::string k = std::string("HKEY_CURRENT_USER\\") + kRegRoot;
@@ -254,6 +259,7 @@ TEST_F(InstallSequence, DamagedPackageEndsTheSequenceWithAnExactLog) {
   PutFile(prog_ + "\\App\\conf.ini", "the user's settings");
   std::string log;
   EXPECT_THROW(Install(log), TSetupError);
+  log = prog_ + "\\DelList.lst";  // the first name in a fresh folder
   EXPECT_EQ(FileText(prog_ + "\\App\\conf.ini"), "the user's settings");
   EXPECT_FALSE(FileExists(prog_ + "\\App\\IVI_conf.ini"));
   const LogText text = ReadLog(log);
@@ -273,17 +279,20 @@ TEST_F(InstallSequence, EmptyListsDoNothingAndWriteNoLog) {
     const char* name;
     std::function<bool(const std::string& log)> apply;
   };
+  const TExpander expander;  // nothing to expand in an empty list
   const Step steps[] = {
-      {"program group", [](const std::string& log) {
+      {"program group", [&](const std::string& log) {
          TGroupItems groups;
          groups.SetGroupName("Nothing");
-         return ApplyGroupItems(groups, log, "UnGroups");
+         return ApplyGroupItems(groups, groups.GroupName(), expander, log, "UnGroups");
        }},
-      {"registry entries", [](const std::string& log) { return ApplyRegItems(TRegItems(), log, "UnRegs"); }},
-      {"shortcuts", [](const std::string& log) { return ApplyShortCuts(TShortCutItems(), log, "UnShortCuts"); }},
+      {"registry entries",
+       [&](const std::string& log) { return ApplyRegItems(TRegItems(), expander, log, "UnRegs"); }},
+      {"shortcuts",
+       [&](const std::string& log) { return ApplyShortCuts(TShortCutItems(), expander, log, "UnShortCuts"); }},
       {"associations",
-       [](const std::string& log) { return ApplyAssociations(TAssociateItems(), log, "UnAssociates"); }},
-      {"programs at the end", [](const std::string&) { return RunItems(TRunItems()); }},
+       [&](const std::string& log) { return ApplyAssociations(TAssociateItems(), expander, log, "UnAssociates"); }},
+      {"programs at the end", [&](const std::string&) { return RunItems(TRunItems(), expander); }},
   };
   const std::string log = dir_ + "\\DelList.lst";
   for (const Step& step : steps) {

@@ -1,6 +1,6 @@
 // Helpers of the installation tests under wine64: folders and files, a package writer
 // (stored blocks, optionally a damaged block or a missing record), a test main window that
-// answers WM_PROGRESS and WM_CONFLICT sent by the run's installation callbacks, and a strict
+// is the installation's view (progress reports and the version question), and a strict
 // reader of the uninstall log's text.
 #pragma once
 
@@ -239,32 +239,18 @@ inline std::string BuildPackage(const std::vector<PkSection>& sections) {
 
 // ---- the test main window ----
 
-class TestWindow {
+class TestWindow : public TInstallView {
  public:
-  TestWindow() {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "ParvaneInstallTestWindow";
-    RegisterClassA(&wc);
-    hwnd_ = CreateWindowA(wc.lpszClassName, "test", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
-                          wc.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    run.MainWindowHandle = hwnd_;
-  }
-  ~TestWindow() {
-    run.MainWindowHandle = nullptr;
-    DestroyWindow(hwnd_);
-  }
+  TestWindow() = default;
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
 
   // env tells the user things through this window, as the program's main window is told.
   void Connect(TInstallEnv& env) {
-    const TInstallEnv callbacks = InstallCallbacks(run);
+    const TInstallEnv callbacks = InstallCallbacks(copy, *this);
     env.Progress = callbacks.Progress;
     env.AskConflict = callbacks.AskConflict;
   }
-  TestWindow(const TestWindow&) = delete;
-  TestWindow& operator=(const TestWindow&) = delete;
 
   void Reset() {
     progress = conflicts = 0;
@@ -275,31 +261,24 @@ class TestWindow {
     version.clear();
   }
 
-  TRunState run;
+  void CopyProgressed(const TDeCompress&) override {
+    ++progress;
+    if (onProgress) onProgress();
+  }
+  int AskConflict(const TVersionConflict& conflict) override {
+    ++conflicts;
+    fileName = conflict.FileName;
+    description = conflict.Description;
+    version = conflict.Version;
+    return answer;
+  }
+
+  TCopyProgress copy;  // the copy's state, as the main window keeps it
   int progress = 0;
   int conflicts = 0;
-  LRESULT answer = 2;
+  int answer = 2;
   std::string fileName, description, version;
-  std::function<void()> onProgress;  // called on every progress message, while the copy waits
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self != nullptr && msg == WM_PROGRESS) {
-      ++self->progress;
-      if (self->onProgress) self->onProgress();
-      return 0;
-    }
-    if (self != nullptr && msg == WM_CONFLICT) {
-      ++self->conflicts;
-      self->fileName = self->run.VersionConflict.FileName;
-      self->description = self->run.VersionConflict.Description;
-      self->version = self->run.VersionConflict.Version;
-      return self->answer;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
-  }
-  HWND hwnd_ = nullptr;
+  std::function<void()> onProgress;  // called on every progress report, while the copy waits
 };
 
 // ---- the uninstall log as text ----

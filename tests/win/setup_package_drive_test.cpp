@@ -1,7 +1,7 @@
 // The package reader on Windows: SizeOnDisk against the real drive query (including a
 // network path, which cannot be measured), extraction with backslash paths and a
-// Windows-1250 file name through the ANSI C runtime, and WM_PROGRESS sent to the main
-// window synchronously by the run's installation callbacks.
+// Windows-1250 file name through the ANSI C runtime, and every progress report reaching
+// the main window's view synchronously through the run's installation callbacks.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -99,18 +99,13 @@ TEST(PackageDrive, SizeOnDiskOnTheRealDrive) {
   }
 }
 
-LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  static int* counter = nullptr;
-  if (message == WM_USER + 1) {
-    counter = reinterpret_cast<int*>(lParam);
-    return 0;
-  }
-  if (message == WM_PROGRESS) {
-    if (counter != nullptr) ++*counter;
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
+// A main window that counts the progress reports.
+class CountingView : public TInstallView {
+ public:
+  void CopyProgressed(const TDeCompress&) override { ++reports; }
+  int AskConflict(const TVersionConflict&) override { return 0; }
+  int reports = 0;
+};
 
 TEST(PackageDrive, ExtractsWithBackslashesAndSendsProgress) {
   const std::string here = CurrentFolder();
@@ -122,18 +117,10 @@ TEST(PackageDrive, ExtractsWithBackslashesAndSendsProgress) {
   const std::string folder = here + "\\out";
   CreateDirectoryA(folder.c_str(), nullptr);
 
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = CountingWindowProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "PackageProgressTest";
-  ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND window = CreateWindowA("PackageProgressTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  int progress = 0;
-  SendMessageA(window, WM_USER + 1, 0, reinterpret_cast<LPARAM>(&progress));
-  TRunState run;
-  run.MainWindowHandle = window;
-  TCopyProgress* copyProgress = InstallCallbacks(run).Progress;
+  CountingView view;
+  TCopyProgress copy;
+  TCopyProgress* copyProgress = InstallCallbacks(copy, view).Progress;
+  const int& progress = view.reports;
 
   EXPECT_EQ(PackedFileName(pkg, folder, 0), folder + "\\" + name);
   const std::string target = ExtractPackedFile(pkg, folder, 0, copyProgress);
@@ -147,8 +134,6 @@ TEST(PackageDrive, ExtractsWithBackslashesAndSendsProgress) {
   std::fclose(f);
   back.resize(data.size());
   EXPECT_TRUE(back == data);
-
-  DestroyWindow(window);
 }
 
 }  // namespace

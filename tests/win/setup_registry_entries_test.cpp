@@ -70,15 +70,14 @@ class RegistryTest : public testing::Test {
                               &parent, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(parent);
-    ClearMacroValues();
     log_ = systest::FreshFolder("registry") + "\\DelList.lst";
   }
   void TearDown() override {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kBase);
     systest::DeleteKeyTree(HKEY_CURRENT_USER, "HKEY_CURRENT_USER");
-    ClearMacroValues();
   }
   std::string log_;
+  TExpander macros_;  // what the actions expand with
 };
 
 TEST_F(RegistryTest, EveryValueTypeIsStoredAsItsTableSays) {
@@ -159,7 +158,7 @@ TEST_F(RegistryTest, CreatedVersusExistingAndRootNames) {
 }
 
 TEST_F(RegistryTest, LogListsOnlyTheKeysThisListCreated) {
-  SetMacroValue(TMacro::AppName, "Product");
+  macros_.Set(TMacro::AppName, "Product");
   ASSERT_TRUE(WriteRegItem(Item(kFullBase + "\\Existing", "", "", 0)));
   TRegItems list;
   list.Add(Item(kFullBase + "\\Existing", "a", "1", 1));          // existed before
@@ -167,7 +166,7 @@ TEST_F(RegistryTest, LogListsOnlyTheKeysThisListCreated) {
   list.Add(Item(kFullBase + "\\<AppName>", "Count", "3", 2));     // same key again: not logged
   list.Add(Item("Software\\NoRoot", "x", "1", 1));                // skipped
   list.Add(Item(kFullBase + "\\Product\\Sub", "", "", 0));        // new key only
-  EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegs"));
+  EXPECT_TRUE(ApplyRegItems(list, macros_, log_, "UnRegs"));
 
   EXPECT_EQ(systest::LogSection(log_, "UnRegs"),
             "UnRegKeys=2|UnReg1Key=" + kFullBase + "\\Product|UnReg2Key=" + kFullBase + "\\Product\\Sub");
@@ -179,7 +178,7 @@ TEST_F(RegistryTest, AListOfExistingKeysLogsZero) {
   TRegItems list;
   list.Add(Item(kFullBase + "\\A", "v", "1", 1));
   list.Add(Item(kFullBase, "w", "2", 2));
-  EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegsBDE"));
+  EXPECT_TRUE(ApplyRegItems(list, macros_, log_, "UnRegsBDE"));
   EXPECT_EQ(systest::LogSection(log_, "UnRegsBDE"), "UnRegKeys=0");
 }
 
@@ -192,7 +191,7 @@ TEST_F(RegistryTest, FailedWriteThrowsAfterTheCounterIsWritten) {
   list.Add(Item(badKey, "Broken", "1", 1));
   list.Add(Item(kFullBase + "\\Never", "v", "1", 1));
   try {
-    ApplyRegItems(list, log_, "UnRegs");
+    ApplyRegItems(list, macros_, log_, "UnRegs");
     FAIL() << "no error";
   } catch (const TSetupError& e) {
     EXPECT_STREQ(e.what(), "Failed to set data for 'Broken'");
@@ -208,7 +207,7 @@ TEST_F(RegistryTest, AKeyThatCannotBeCreatedCountsAsCreated) {
   const std::string badKey = kFullBase + "\\" + std::string(300, 'k');
   TRegItems list;
   list.Add(Item(badKey, "", "", 0));  // key only: no value to fail on
-  EXPECT_TRUE(ApplyRegItems(list, log_, "UnRegs"));
+  EXPECT_TRUE(ApplyRegItems(list, macros_, log_, "UnRegs"));
   EXPECT_EQ(systest::LogSection(log_, "UnRegs"), "UnRegKeys=1|UnReg1Key=" + badKey);
   EXPECT_EQ(systest::LogSection(log_, "UnDetails"), "UnRegs.UnReg1Top=" + kFullBase);
 }

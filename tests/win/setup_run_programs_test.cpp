@@ -46,18 +46,17 @@ std::vector<std::string> MarkerLines(const std::string& marker, const std::strin
 class RunTest : public testing::Test {
  protected:
   void SetUp() override {
-    ClearMacroValues();
     root_ = systest::FreshFolder("run");
     helper_ = systest::ProgramDir() + "\\setup_run_marker.exe";
     ASSERT_TRUE(systest::FileExists(helper_)) << helper_;
   }
   void TearDown() override {
-    ClearMacroValues();
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".pvrun");
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "Parvane.RunDocument");
   }
   std::string root_;
   std::string helper_;
+  TExpander macros_;  // what the actions expand with
 };
 
 TEST_F(RunTest, StartProcessWaitsAndGivesTheExitCode) {
@@ -93,7 +92,7 @@ TEST_F(RunTest, TheWindowStateIsPassedAsItsLow16Bits) {
 }
 
 TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
-  SetMacroValue(TMacro::InstallDir, systest::ProgramDir());
+  macros_.Set(TMacro::InstallDir, systest::ProgramDir());
   const std::string slow = root_ + "\\slow.txt";
   const std::string gate = root_ + "\\slow.go";
   const std::string quick = root_ + "\\quick.txt";
@@ -102,7 +101,7 @@ TEST_F(RunTest, RunItemsQuotesEveryPartAndGoesOnWithoutWaiting) {
   runs.Add(TRunItem{"<InstallDir>\\setup_run_marker.exe " + Quote(slow) + " 0 " + Quote("until=" + gate), 1, false, ""});
   runs.Add(TRunItem{root_ + "\\missing.exe /x", 1, true, ""});  // skipped silently
   runs.Add(TRunItem{Quote(helper_) + " " + Quote(quick) + " 3 0 \"two words\" /setup", 1, true, ""});
-  EXPECT_TRUE(RunItems(runs));
+  EXPECT_TRUE(RunItems(runs, macros_));
   // The second program ended while the first, started without waiting, still runs.
   EXPECT_TRUE(systest::FileExists(quick));
   EXPECT_FALSE(systest::FileExists(slow));

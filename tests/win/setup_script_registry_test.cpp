@@ -50,7 +50,7 @@ std::string Direct(HKEY root, const char* key, const char* name) {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitMacroValues();
+    startup_ = StartupExpander(AskStartupFacts(), &registry_);
     Remove();
   }
   void TearDown() override { Remove(); }
@@ -59,6 +59,8 @@ class RegistryTest : public ::testing::Test {
     RegDeleteKeyA(HKEY_CURRENT_USER, kTestKey);
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kTestKey);
   }
+  TWinRegistryReader registry_;
+  TExpander startup_;  // what the program starts with
 };
 
 TEST_F(RegistryTest, ResolvesStringValues) {
@@ -93,7 +95,7 @@ TEST_F(RegistryTest, ResolvesStringValues) {
       {"REGISTRY:HKEY_LOCAL_MACHINE\\Software\\ParvaneScriptTest;InstallPath", ""},  // other root
       {"D:\\Plain", "D:\\Plain"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveRegistryValue(c.reference), c.expected) << c.reference;
+  for (const Case& c : cases) EXPECT_EQ(ResolveRegistryValue(&registry_, c.reference), c.expected) << c.reference;
 }
 
 TEST_F(RegistryTest, LocalMachineValue) {
@@ -103,7 +105,7 @@ TEST_F(RegistryTest, LocalMachineValue) {
     GTEST_SKIP() << "no write access to HKEY_LOCAL_MACHINE";
   RegCloseKey(k);
   SetString(HKEY_LOCAL_MACHINE, kTestKey, "Path", "E:\\Machine");
-  EXPECT_EQ(ResolveRegistryValue("REGISTRY:HKEY_LOCAL_MACHINE\\Software\\ParvaneScriptTest;Path"),
+  EXPECT_EQ(ResolveRegistryValue(&registry_, "REGISTRY:HKEY_LOCAL_MACHINE\\Software\\ParvaneScriptTest;Path"),
             "E:\\Machine");
 }
 
@@ -112,12 +114,12 @@ TEST_F(RegistryTest, InstallDirFromTheRegistryIsNotExpanded) {
   TIniFile ini;
   ini.Parse("[Parvane]\nTitle=Example\nszDirReg=REGISTRY:HKEY_CURRENT_USER\\Software\\ParvaneScriptTest;Path\n");
   TSetup setup;
-  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane"));
-  EXPECT_EQ(MacroValue(TMacro::InstallDir), "F:\\Target\\<WinDir>");
+  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane", startup_, &registry_));
+  EXPECT_EQ(setup.Macros.Value(TMacro::InstallDir), "F:\\Target\\<WinDir>");
 
   ini.Parse("[Parvane]\nTitle=Example\nszDirReg=REGISTRY:HKEY_CURRENT_USER\\Software\\ParvaneScriptTest;None\n");
-  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane"));
-  EXPECT_EQ(MacroValue(TMacro::InstallDir), MacroValue(TMacro::WinDisk) + "\\Program Files\\Example");
+  ASSERT_TRUE(setup.ReadMainSection(ini, "Parvane", startup_, &registry_));
+  EXPECT_EQ(setup.Macros.Value(TMacro::InstallDir), startup_.Value(TMacro::WinDisk) + "\\Program Files\\Example");
 }
 
 TEST_F(RegistryTest, ShellFoldersMatchTheUsersKey) {
@@ -131,12 +133,12 @@ TEST_F(RegistryTest, ShellFoldersMatchTheUsersKey) {
                         {"Startup", TMacro::SHStartup}};
   for (const Case& c : cases) {
     std::string direct = Direct(HKEY_CURRENT_USER, key, c.name);
-    EXPECT_EQ(ShellFolder(c.name), direct) << c.name;
-    EXPECT_EQ(ShellFolder(UpperCase1250(c.name)), direct) << c.name;
-    EXPECT_EQ(MacroValue(c.macro), direct) << c.name;
+    EXPECT_EQ(ShellFolder(&registry_, c.name), direct) << c.name;
+    EXPECT_EQ(ShellFolder(&registry_, UpperCase1250(c.name)), direct) << c.name;
+    EXPECT_EQ(startup_.Value(c.macro), direct) << c.name;
   }
-  EXPECT_FALSE(ShellFolder("DESKTOP").empty());
-  EXPECT_EQ(ShellFolder("NO SUCH FOLDER"), "");
+  EXPECT_FALSE(ShellFolder(&registry_, "DESKTOP").empty());
+  EXPECT_EQ(ShellFolder(&registry_, "NO SUCH FOLDER"), "");
 }
 
 TEST_F(RegistryTest, StartupValuesFromTheSystem) {
@@ -146,14 +148,14 @@ TEST_F(RegistryTest, StartupValuesFromTheSystem) {
   n = GetSystemDirectoryA(buffer, MAX_PATH);
   const std::string system(buffer, n);
 
-  EXPECT_EQ(MacroValue(TMacro::WinDir), windows);
-  EXPECT_EQ(MacroValue(TMacro::WinDisk), windows.substr(0, 2));
-  EXPECT_EQ(MacroValue(TMacro::WinSysDir), system);
-  EXPECT_EQ(MacroValue(TMacro::ProgramFilesDir), windows.substr(0, 2) + "\\Program Files");
-  EXPECT_EQ(MacroValue(TMacro::CommonFilesDir), windows.substr(0, 2) + "\\Program Files\\Common Files");
-  EXPECT_EQ(MacroValue(TMacro::InstallDir), "");
-  EXPECT_EQ(MacroValue(TMacro::AppTitle), "");
-  EXPECT_EQ(MacroValue(TMacro::DelListFile), "");
+  EXPECT_EQ(startup_.Value(TMacro::WinDir), windows);
+  EXPECT_EQ(startup_.Value(TMacro::WinDisk), windows.substr(0, 2));
+  EXPECT_EQ(startup_.Value(TMacro::WinSysDir), system);
+  EXPECT_EQ(startup_.Value(TMacro::ProgramFilesDir), windows.substr(0, 2) + "\\Program Files");
+  EXPECT_EQ(startup_.Value(TMacro::CommonFilesDir), windows.substr(0, 2) + "\\Program Files\\Common Files");
+  EXPECT_EQ(startup_.Value(TMacro::InstallDir), "");
+  EXPECT_EQ(startup_.Value(TMacro::AppTitle), "");
+  EXPECT_EQ(startup_.Value(TMacro::DelListFile), "");
 
   // The first fixed or network drive, as the system reports the drives.
   std::string first;
@@ -164,11 +166,11 @@ TEST_F(RegistryTest, StartupValuesFromTheSystem) {
     UINT type = GetDriveTypeA(root);
     if (type == DRIVE_FIXED || type == DRIVE_REMOTE) first = std::string(root, 2);
   }
-  EXPECT_EQ(MacroValue(TMacro::FirstDisk), first);
+  EXPECT_EQ(startup_.Value(TMacro::FirstDisk), first);
   EXPECT_FALSE(first.empty());
 
   // Start time: now, millisecond 0; date and time in the user's formats.
-  SYSTEMTIME st = StartSystemTime();
+  SYSTEMTIME st = ToSystemTime(startup_.Start());
   EXPECT_EQ(st.wMilliseconds, 0);
   FILETIME start, now;
   ASSERT_TRUE(SystemTimeToFileTime(&st, &start));
@@ -181,10 +183,10 @@ TEST_F(RegistryTest, StartupValuesFromTheSystem) {
 
   char text[256];
   ASSERT_GT(GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, sizeof text), 0);
-  EXPECT_EQ(MacroValue(TMacro::InstallDate), text);
+  EXPECT_EQ(startup_.Value(TMacro::InstallDate), text);
   ASSERT_GT(GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, text, sizeof text), 0);
-  EXPECT_EQ(MacroValue(TMacro::InstallTime), text);
-  EXPECT_EQ(StartDateText(), std::to_string(st.wDay) + "." + std::to_string(st.wMonth) + "." +
+  EXPECT_EQ(startup_.Value(TMacro::InstallTime), text);
+  EXPECT_EQ(startup_.StartDateText(), std::to_string(st.wDay) + "." + std::to_string(st.wMonth) + "." +
                                  std::to_string(st.wYear));
 }
 

@@ -67,17 +67,16 @@ TShortCutItem Item(const std::string& name, const std::string& path, const std::
 class ShortCutTest : public testing::Test {
  protected:
   void SetUp() override {
-    ClearMacroValues();
     root_ = systest::FreshFolder("shortcuts");
     target_ = root_ + "\\App\\Tool.exe";
     CreateDirectoryA((root_ + "\\App").c_str(), nullptr);
     systest::WriteFile(target_, "MZ");
     log_ = root_ + "\\DelList.lst";
   }
-  void TearDown() override { ClearMacroValues(); }
   std::string root_;
   std::string target_;
   std::string log_;
+  TExpander macros_;  // what the actions expand with
 };
 
 TEST_F(ShortCutTest, LinkLoadsBackWithPathArgumentsAndWorkingFolder) {
@@ -108,7 +107,7 @@ TEST_F(ShortCutTest, NamesComeFromTheTargetWhenEmpty) {
 }
 
 TEST_F(ShortCutTest, ApplyLogsLinksAndCreatedFoldersParentsFirst) {
-  SetMacroValue(TMacro::InstallDir, root_ + "\\App");
+  macros_.Set(TMacro::InstallDir, root_ + "\\App");
   const std::string menu = root_ + "\\Menu";
   TShortCutItems list;
   list.Add(Item("One", menu + "\\Sub", "", "<InstallDir>\\Tool.exe"));
@@ -116,7 +115,7 @@ TEST_F(ShortCutTest, ApplyLogsLinksAndCreatedFoldersParentsFirst) {
   list.Add(Item("Desk", root_, "", target_));                            // existing folder
   list.Add(Item("Gone", root_ + "\\Never", "", root_ + "\\missing.exe"));  // skipped
   list.Add(Item("Path", menu + "\\Sub\\Deeper", "", "notepad.exe"));     // bare name: kept
-  EXPECT_TRUE(ApplyShortCuts(list, log_, "UnShortCuts"));
+  EXPECT_TRUE(ApplyShortCuts(list, macros_, log_, "UnShortCuts"));
 
   EXPECT_EQ(systest::LogSection(log_, "UnShortCuts"),
             "UnFiles=4|UnDirs=3|UnFile1=" + menu + "\\Sub\\One.lnk|UnFile2=" + menu +
@@ -134,7 +133,7 @@ TEST_F(ShortCutTest, EverythingSkippedLeavesZeroCounters) {
   TShortCutItems list;
   list.Add(Item("Gone", root_ + "\\Never", "", root_ + "\\missing.exe"));
   list.Add(Item("Args", root_ + "\\Never", "", target_ + " /s"));  // arguments make it missing
-  EXPECT_TRUE(ApplyShortCuts(list, log_, "UnShortCuts"));
+  EXPECT_TRUE(ApplyShortCuts(list, macros_, log_, "UnShortCuts"));
   EXPECT_EQ(systest::LogSection(log_, "UnShortCuts"), "UnFiles=0|UnDirs=0");
   EXPECT_FALSE(systest::FolderExists(root_ + "\\Never"));
 }
@@ -145,7 +144,7 @@ TEST_F(ShortCutTest, ALinkThatCannotBeSavedIsNotLogged) {
   systest::WriteFile(root_ + "\\Blocked", "user data");
   TShortCutItems list;
   list.Add(Item("X", root_ + "\\Blocked", "", target_));
-  EXPECT_TRUE(ApplyShortCuts(list, log_, "UnShortCuts"));
+  EXPECT_TRUE(ApplyShortCuts(list, macros_, log_, "UnShortCuts"));
   EXPECT_EQ(systest::LogSection(log_, "UnShortCuts"), "UnFiles=0|UnDirs=0");
   EXPECT_EQ(systest::ReadFile(root_ + "\\Blocked"), "user data");
 }

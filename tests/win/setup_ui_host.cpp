@@ -20,7 +20,9 @@
 
 #include "setup/install/Install_win.h"
 #include "setup/package/PackageDrive_win.h"
+#include "setup/script/Choices.h"
 #include "setup/script/Macros.h"
+#include "setup/script/Macros_win.h"
 #include "setup/script/Setup.h"
 #include "setup/ui/LanguageLibrary_win.h"
 #include "setup/ui/SetDirectory_win.h"
@@ -42,9 +44,9 @@ std::vector<std::string> ReadLines(const std::string& path, bool& found) {
 }
 
 // The existing program groups: sub-folders of the shell's "PROGRAMS" folder.
-std::vector<std::string> ExistingGroups() {
+std::vector<std::string> ExistingGroups(const TRegistryReader& registry) {
   std::vector<std::string> names;
-  const std::string folder = ShellFolder("PROGRAMS");
+  const std::string folder = ShellFolder(&registry, "PROGRAMS");
   if (folder.empty()) return names;
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
@@ -57,41 +59,57 @@ std::vector<std::string> ExistingGroups() {
   return names;
 }
 
+// A picture held in a memory device context while the wizard is prepared.
+struct HeldPicture {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  int width = 0, height = 0;
+  HeldPicture() = default;
+  HeldPicture(const HeldPicture&) = delete;
+  HeldPicture& operator=(const HeldPicture&) = delete;
+  ~HeldPicture() {
+    if (dc) {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    if (bitmap) DeleteObject(bitmap);
+  }
+  void Hold(HBITMAP b, int w, int h) {
+    bitmap = b;
+    width = w;
+    height = h;
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  TPictureSource Source() const { return {dc, width, height}; }
+};
+
 // A side picture for Image2: a vertical blend, so screenshots show where it lies.
-void PaintSidePicture(TImage& image) {
+void PaintSidePicture(HeldPicture& picture) {
   HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 260);
   ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  picture.Hold(bitmap, 120, 260);
   for (int y = 0; y < 260; ++y) {
     HBRUSH brush = CreateSolidBrush(RGB(0, 40 + y / 4, 120 + y / 3));
     RECT row = {0, y, 120, y + 1};
-    FillRect(dc, &row, brush);
+    FillRect(picture.dc, &row, brush);
     DeleteObject(brush);
   }
-  image.StretchFrom(dc, 120, 260);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }
 
-bool ShowWelcomePicture(TImage& image, const std::string& path) {
+bool LoadWelcomePicture(HeldPicture& picture, const std::string& path) {
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   if (!bitmap) return false;
   BITMAP info = {};
   GetObjectA(bitmap, sizeof info, &info);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  image.StretchFrom(dc, info.bmWidth, info.bmHeight);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
+  picture.Hold(bitmap, info.bmWidth, info.bmHeight);
   return true;
 }
 
 void WriteResult(const std::string& path, const std::string& stage, TSetInstall& wizard,
-                 TSetup& setup, const std::vector<int>& answers) {
+                 const TSetup& setup, const std::vector<int>& answers) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   const TWizardModel& m = wizard.Model();
   out << "stage=" << stage << "\n";
@@ -99,13 +117,14 @@ void WriteResult(const std::string& path, const std::string& stage, TSetInstall&
   out << "SetupType=" << int(m.SetupType) << "\n";
   out << "InstallBDE=" << int(m.InstallBDE) << "\n";
   out << "LanguageNo=" << m.LanguageNo << "\n";
-  out << "BackUpFiles=" << int(setup.Params.BackUpFiles) << "\n";
-  out << "GroupName=" << setup.Groups.GroupName() << "\n";
-  out << "AppGroupName=" << MacroValue(TMacro::AppGroupName) << "\n";
-  out << "InstallDir=" << MacroValue(TMacro::InstallDir) << "\n";
-  out << "BDEInstallDir=" << MacroValue(TMacro::BDEInstallDir) << "\n";
-  for (int i = 0; i < setup.Sections.Count(); ++i) {
-    const TSectionItem s = setup.Sections.Get(i);
+  const TChoices& c = m.Choices();
+  out << "BackUpFiles=" << int(c.BackUpFiles) << "\n";
+  out << "GroupName=" << c.GroupName << "\n";
+  out << "AppGroupName=" << ChoicesExpander(setup.Macros, c).Value(TMacro::AppGroupName) << "\n";
+  out << "InstallDir=" << c.InstallDir << "\n";
+  out << "BDEInstallDir=" << c.BDEInstallDir << "\n";
+  for (size_t i = 0; i < c.Sections.size(); ++i) {
+    const TSectionItem& s = c.Sections[i];
     out << "Section" << i << "=" << s.Name << "|InstInit=" << int(s.InstInit)
         << "|Selected=" << int(s.Selected) << "\n";
   }
@@ -136,10 +155,11 @@ int main(int argc, char** argv) {
   const std::string resultPath = folder + "\\wizard-result.txt";
   DeleteFileA(resultPath.c_str());
 
-  InitMacroValues();
+  TWinRegistryReader registry;
+  const TExpander startup = StartupExpander(AskStartupFacts(), &registry);
   const std::string package = folder + "\\Setup.pak";
   TSetup setup;
-  if (!setup.LoadSetup(folder + "\\Setup.iss", package)) {
+  if (!setup.LoadSetup(folder + "\\Setup.iss", package, startup, &registry)) {
     std::fprintf(stderr, "setup_ui_host: the set does not load (flags %d)\n", setup.Params.LoadFlags);
     return 1;
   }
@@ -150,40 +170,26 @@ int main(int argc, char** argv) {
   env.BDEPresent = bdePresent;
   env.DiskFreeSpace = [](const std::string& path) { return DiskFreeSpace(path); };
   env.SizeText = [](int64_t bytes) { return SizeText(bytes, false); };
-  TSetDirectory chooser;
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
   TViewConflict conflict;
 
   // The main window's preparation of the wizard.
-  PaintSidePicture(*wizard.Image2);
-  const std::string welcome = setup.Params.WelcomeImage;
-  setup.Pages[kPageWelcomeImage] = !welcome.empty() && ShowWelcomePicture(*wizard.Image1, folder + "\\" + welcome);
-  bool found = false;
-  std::vector<std::string> lines;
-  if (!setup.Params.SoftwareLicenseTxt.empty()) lines = ReadLines(folder + "\\" + setup.Params.SoftwareLicenseTxt, found);
-  if (found) wizard.Memo1->SetLines(lines);
-  else setup.Pages[kPageLicense] = false;
-  found = false;
-  if (!setup.Params.InformationTxt.empty()) lines = ReadLines(folder + "\\" + setup.Params.InformationTxt, found);
-  if (found) wizard.Memo2->SetLines(lines);
-  else setup.Pages[kPageInformation] = false;
-  wizard.LB13->SetText(MacroValue(TMacro::InstallDir));
-  wizard.LB17->SetText(MacroValue(TMacro::BDEInstallDir));
-  wizard.ChB1->SetChecked(!bdePresent);
-  wizard.Model().InstallBDE = !bdePresent;
-  for (int i = 0; i < setup.Sections.Count(); ++i)
-    if (setup.Sections.Get(i).Type == kSectionDatabase) wizard.LB16->SetText(setup.Sections.Get(i).InfoLine);
-  wizard.Edit2->SetText(ExpandMacros(setup.Groups.GroupName()));
-  setup.Pages[kPageProgramFolder] = setup.Groups.Count() > 0;
-  for (const std::string& name : ExistingGroups()) wizard.ListBox1->Add(name);
-  if (setup.Pages[kPageComplete]) {
-    wizard.RB6->SetChecked(setup.Params.Restart);
-    wizard.RB7->SetChecked(!setup.Params.Restart);
-  }
-  if (!setup.Pages[kPageSetupType] && setup.Pages[kPageCustomSetup]) wizard.Model().SetupType = 2;
-  setup.Params.BackUpFiles = true;
+  TWizardContent content;
+  HeldPicture side, welcome;
+  PaintSidePicture(side);
+  content.Side = side.Source();
+  if (!setup.Params.WelcomeImage.empty() &&
+      LoadWelcomePicture(welcome, folder + "\\" + setup.Params.WelcomeImage))
+    content.Welcome = welcome.Source();
+  if (!setup.Params.SoftwareLicenseTxt.empty())
+    content.Licence = ReadLines(folder + "\\" + setup.Params.SoftwareLicenseTxt, content.LicenceRead);
+  if (!setup.Params.InformationTxt.empty())
+    content.Information = ReadLines(folder + "\\" + setup.Params.InformationTxt, content.InformationRead);
+  content.ProgramGroups = ExistingGroups(registry);
+  wizard.Prepare(content);
   wizard.CentreOnScreen();
-  setup.Sections.UpdateDiskSizes(package, QueryDriveGeometry);
+  wizard.Model().UpdateDiskSizes(package, QueryDriveGeometry);
 
   wizard.FirstPage();
   wizard.ShowModal();
@@ -191,7 +197,6 @@ int main(int argc, char** argv) {
   WriteResult(resultPath, "wizard", wizard, setup, answers);
   if (wizard.WizardResult() == 0) return 0;
 
-  setup.Sections.SelectSections(wizard.Model().SetupType, wizard.Model().InstallBDE, false);
   for (const std::string& c : conflicts) {
     const size_t a = c.find('|');
     const size_t b = a == std::string::npos ? a : c.find('|', a + 1);

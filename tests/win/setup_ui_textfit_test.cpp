@@ -44,10 +44,9 @@ void Click(TControl& control) { SendMessageA(control.Handle(), BM_CLICK, 0, 0); 
 class TextFit : public ::testing::TestWithParam<int32_t> {
  protected:
   void SetUp() override {
-    ClearMacroValues();
-    SetMacroValue(TMacro::FirstDisk, "C:");
-    SetMacroValue(TMacro::InstallDir, "C:\\Program Files\\Common Files\\Uk\xE1zkov\xFD program s dlouh\xFDm n\xE1zvem");
-    SetMacroValue(TMacro::BDEInstallDir, "C:\\Program Files\\Common Files\\Uk\xE1zkov\xFD datab\xE1zov\xFD stroj");
+    setup.Macros.Set(TMacro::FirstDisk, "C:");
+    setup.Macros.Set(TMacro::InstallDir, "C:\\Program Files\\Common Files\\Uk\xE1zkov\xFD program s dlouh\xFDm n\xE1zvem");
+    setup.Macros.Set(TMacro::BDEInstallDir, "C:\\Program Files\\Common Files\\Uk\xE1zkov\xFD datab\xE1zov\xFD stroj");
     dir_ = systest::WorkDir();
     ASSERT_TRUE(CopyFileA((systest::ProgramDir() + "\\Language.dll").c_str(), (dir_ + "\\Language.dll").c_str(), FALSE));
     TSectionItem s;
@@ -67,7 +66,6 @@ class TextFit : public ::testing::TestWithParam<int32_t> {
     env.DiskFreeSpace = [](const std::string&) { return int64_t{500} << 30; };
     env.SizeText = [](int64_t bytes) { return SizeText(bytes, false); };
   }
-  void TearDown() override { ClearMacroValues(); }
 
   std::string dir_;
   TSetup setup;
@@ -76,11 +74,11 @@ class TextFit : public ::testing::TestWithParam<int32_t> {
 };
 
 TEST_P(TextFit, EveryCaptionOfTheWizardTheChooserAndTheConflictDialogFits) {
-  TSetDirectory chooser;
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
   ASSERT_EQ(wizard.Model().LanguageNo, GetParam());
-  wizard.LB13->SetText(MacroValue(TMacro::InstallDir));  // as the main window fills them
-  wizard.LB17->SetText(MacroValue(TMacro::BDEInstallDir));
+  wizard.LB13->SetText(wizard.Model().Choices().InstallDir);  // as the main window fills them
+  wizard.LB17->SetText(wizard.Model().Choices().BDEInstallDir);
   // Every page in turn, as it fills its values (folders, sizes) when it is shown. The figures
   // of the sizes are left out: in their 80 pixels, "1 048 576,0 KB" (1 GB) already does not
   // fit; their layout and format leave no room for a disk of today.

@@ -41,9 +41,8 @@ void Click(TControl& control) { SendMessageA(control.Handle(), BM_CLICK, 0, 0); 
 class Wizard : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearMacroValues();
-    SetMacroValue(TMacro::FirstDisk, "C:");
-    SetMacroValue(TMacro::InstallDir, "C:\\Program Files\\Example");
+    setup.Macros.Set(TMacro::FirstDisk, "C:");
+    setup.Macros.Set(TMacro::InstallDir, "C:\\Program Files\\Example");
     const std::string dir = systest::WorkDir();
     CopyFileA((systest::ProgramDir() + "\\setup_ui_lang3.dll").c_str(), (dir + "\\Language.dll").c_str(), FALSE);
     for (auto [name, must, init, type, size] :
@@ -67,7 +66,6 @@ class Wizard : public ::testing::Test {
     env.DiskFreeSpace = [this](const std::string&) { return free; };
     env.SizeText = [](int64_t v) { return std::to_string(v) + " B"; };
   }
-  void TearDown() override { ClearMacroValues(); }
 
   TSetup setup;
   TLanguage language;
@@ -76,7 +74,7 @@ class Wizard : public ::testing::Test {
 };
 
 TEST_F(Wizard, EveryCaptionComesFromItsTextsAndTheIconCyclesTheLanguages) {
-  TSetDirectory chooser;
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
   wizard.Model().Page = 30;
   wizard.ShowPage(30);
@@ -102,7 +100,7 @@ TEST_F(Wizard, EveryCaptionComesFromItsTextsAndTheIconCyclesTheLanguages) {
 }
 
 TEST_F(Wizard, TheCheckListShowsGreyRequiredItemsAndTheFiguresTurnRed) {
-  TSetDirectory chooser;
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
   wizard.Model().SetupType = 2;
   wizard.Model().Page = 100;
@@ -131,13 +129,13 @@ TEST_F(Wizard, TheCheckListShowsGreyRequiredItemsAndTheFiguresTurnRed) {
   list.SetItemIndex(0);
   list.Toggle(0);
   EXPECT_EQ(list.State(0), TCheckState::Grayed);  // stays grey
-  EXPECT_FALSE(setup.Sections.Get(0).InstInit);
-  EXPECT_TRUE(setup.Sections.Get(0).Selected);
+  EXPECT_FALSE(wizard.Model().Choices().Sections[0].InstInit);
+  EXPECT_TRUE(wizard.Model().Choices().Sections[0].Selected);
 }
 
 TEST_F(Wizard, ResultOfCancelStartFinishAndTheCloseBox) {
   setup.Pages[140] = true;
-  TSetDirectory chooser;
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
   struct Case {
     const char* name;
@@ -164,9 +162,11 @@ TEST_F(Wizard, ResultOfCancelStartFinishAndTheCloseBox) {
 }
 
 TEST_F(Wizard, TheChooserFallsBackToTheFirstDiskAndKeepsTheStartFolder) {
-  TSetDirectory chooser;
+  const std::string work = systest::WorkDir();
+  setup.Macros.Set(TMacro::InstallDir, "X:\\Nothing");
+  setup.Macros.Set(TMacro::BDEInstallDir, work);
+  TSetDirectory chooser(nullptr, setup.Macros.Value(TMacro::FirstDisk));
   TSetInstall wizard(setup, language, chooser, env);
-  SetMacroValue(TMacro::InstallDir, "X:\\Nothing");
   wizard.ShowPage(70);  // a person can press only the buttons of a shown page
   ShowWindow(wizard.Handle(), SW_SHOWNA);
   std::string tree, edit, caption;
@@ -180,12 +180,10 @@ TEST_F(Wizard, TheChooserFallsBackToTheFirstDiskAndKeepsTheStartFolder) {
   EXPECT_EQ(tree.substr(0, 2), "C:");
   EXPECT_EQ(edit, "X:\\Nothing");
   EXPECT_EQ(caption, "L1 900.9");
-  EXPECT_EQ(MacroValue(TMacro::InstallDir), "X:\\Nothing");
+  EXPECT_EQ(wizard.Model().Choices().InstallDir, "X:\\Nothing");
   EXPECT_EQ(wizard.LB13->Text(), "X:\\Nothing");
 
   // Typing, then another folder in the tree: the tree's folder wins; cancel: the start.
-  const std::string work = systest::WorkDir();
-  SetMacroValue(TMacro::BDEInstallDir, work);
   wizard.ShowPage(80);
   WhenModal([&] {
     chooser.TNewDir->SetText("C:\\Typed");
@@ -198,7 +196,7 @@ TEST_F(Wizard, TheChooserFallsBackToTheFirstDiskAndKeepsTheStartFolder) {
   EXPECT_EQ(edit, "C:\\Typed");
   EXPECT_EQ(tree, work.substr(0, 3));
   EXPECT_EQ(wizard.LB17->Text(), work);
-  EXPECT_EQ(MacroValue(TMacro::BDEInstallDir), work);
+  EXPECT_EQ(wizard.Model().Choices().BDEInstallDir, work);
   ShowWindow(wizard.Handle(), SW_HIDE);
 }
 

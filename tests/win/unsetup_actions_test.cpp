@@ -61,13 +61,13 @@ class Uninstall : public testing::Test {
     HKEY key;
     RegCreateKeyExA(HKEY_CURRENT_USER, kRegRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegCloseKey(key);
-    ClearMacroValues();
-    SetMacroValue(TMacro::InstallDir, prog_);
-    SetMacroValue(TMacro::AppTitle, "Ukázka odinstalace");
-    StartTime = TSystemTime();
-    StartTime.Year = 2001;
-    StartTime.Month = 3;
-    StartTime.Day = 7;
+    macros_.Set(TMacro::InstallDir, prog_);
+    macros_.Set(TMacro::AppTitle, "Ukázka odinstalace");
+    TSystemTime start;
+    start.Year = 2001;
+    start.Month = 3;
+    start.Day = 7;
+    macros_.SetStart(start);
   }
   void TearDown() override {
     Clean();
@@ -105,6 +105,7 @@ class Uninstall : public testing::Test {
     };
     PutFile(package_, BuildPackage(pk_));
     setup_.reset(new TSetup);
+    setup_->Macros = macros_;
     setup_->Params.Title = "Ukázka";
     setup_->Params.BackUpFiles = true;
     AddSection("<InstallDir>\\App", kSectionOrdinary, pk_[0]);
@@ -139,11 +140,11 @@ class Uninstall : public testing::Test {
   }
 
   std::string Install() {
-    std::string log;
     TInstallEnv callbacks;
     window_.Connect(callbacks);
-    RunInstallation(*setup_, package_, callbacks, log);
-    return log;
+    const TChoices choices = DefaultChoices(*setup_);
+    return RunInstallation(*setup_, choices, ChoicesExpander(setup_->Macros, choices), package_,
+                           callbacks);
   }
 
   // The installation's folder, the user's program groups, the user's whole software key
@@ -206,6 +207,7 @@ class Uninstall : public testing::Test {
 
   std::string dir_, prog_, package_, damage_;
   std::vector<PkSection> pk_;
+  TExpander macros_;  // the script model's values
   std::unique_ptr<TSetup> setup_{new TSetup};
   TestWindow window_;
 };

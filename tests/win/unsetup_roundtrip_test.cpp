@@ -211,14 +211,14 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
     prog_ = dir_ + "\\Program Files\\Firma Ukázka";
     package_ = FreshFolder("roundtrip-set" + std::to_string(seed_)) + "\\SETUP.PAK";  // outside the compared tree
     Clean();
-    ClearMacroValues();
-    SetMacroValue(TMacro::InstallDir, prog_);
-    SetMacroValue(TMacro::AppTitle, "Ukázka " + TagOf(seed_));
-    SetMacroValue(TMacro::SHPrograms, snapshot::ProgramsFolder());
-    StartTime = TSystemTime();
-    StartTime.Year = 2001;
-    StartTime.Month = 3;
-    StartTime.Day = 7;
+    macros_.Set(TMacro::InstallDir, prog_);
+    macros_.Set(TMacro::AppTitle, "Ukázka " + TagOf(seed_));
+    macros_.Set(TMacro::SHPrograms, snapshot::ProgramsFolder());
+    TSystemTime start;
+    start.Year = 2001;
+    start.Month = 3;
+    start.Day = 7;
+    macros_.SetStart(start);
   }
   void TearDown() override {
     Clean();
@@ -284,6 +284,7 @@ class RoundTrip : public testing::TestWithParam<uint32_t> {
 
   uint32_t seed_ = 0;
   std::string dir_, prog_, package_;
+  TExpander macros_;  // the script model's values
 };
 
 TEST_P(RoundTrip, TheUninstallerUndoesWhatSetupRecorded) {
@@ -291,6 +292,7 @@ TEST_P(RoundTrip, TheUninstallerUndoesWhatSetupRecorded) {
   TIniFile script;
   script.Parse(g.Script);
   TSetup setup;
+  setup.Macros = macros_;
   setup.Params.Title = "Ukázka";
   setup.Params.BackUpFiles = true;
   // Each Load is false for a list without items.
@@ -310,8 +312,10 @@ TEST_P(RoundTrip, TheUninstallerUndoesWhatSetupRecorded) {
     TestWindow window;
     TInstallEnv callbacks;
     window.Connect(callbacks);
+    const TChoices choices = DefaultChoices(setup);
     try {
-      RunInstallation(setup, package_, callbacks, log);
+      log = RunInstallation(setup, choices, ChoicesExpander(setup.Macros, choices), package_,
+                            callbacks);
     } catch (const TSetupError& e) {
       // An installation that ended with an error is undone as well.
       std::printf("the installation ended: %s\n", e.what());
