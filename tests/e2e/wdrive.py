@@ -34,7 +34,7 @@ def wine_env(extra=None):
     env["WINEDEBUG"] = env.get("WINEDEBUG", "-all")
     env["LC_ALL"] = "cs_CZ.UTF-8"
     env["LANG"] = "cs_CZ.UTF-8"
-    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d")
     if extra:
         env.update(extra)
     return env
