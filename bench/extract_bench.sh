@@ -97,6 +97,10 @@ for set in speed small large mem1 mem200 tiny; do
     --out "$work/$set.exe" --title Bench --silent --overwrite --base current >/dev/null
 done
 
+# Wine runs in a prefix of the bench's own, a fresh copy of the prepared one (scripts/wine-prefix).
+export WINEPREFIX="$root/$out/extract-bench-wine"
+scripts/wine-prefix "$WINEPREFIX"
+
 # A private X server unless one is given.
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
@@ -104,10 +108,14 @@ if [ -z "${DISPLAY:-}" ]; then
   read -r DISPLAY xvfb_pid <<<"$xvfb"
   export DISPLAY
 fi
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+cleanup() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null || true
+}
 trap cleanup EXIT
 
-export WINEPREFIX="${WINEPREFIX:-$root/$out/wine}" WINEDEBUG=-all LC_ALL=cs_CZ.UTF-8 LANG=cs_CZ.UTF-8
+export WINEDEBUG=-all LC_ALL=cs_CZ.UTF-8 LANG=cs_CZ.UTF-8
 python3 - "$work" "$reps" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
 work, reps = sys.argv[1], int(sys.argv[2])

@@ -20,7 +20,8 @@
 # every side: the trees are read right before the copy, the package right before each
 # installation.
 #
-# Wine runs in a prefix of the bench's own ($out/install-bench-wine, made on the first run).
+# Wine runs in a prefix of the bench's own ($out/install-bench-wine, a fresh copy of the
+# prepared prefix each run: scripts/wine-prefix).
 # The bench's X server has no window manager, and wine's X11 driver waits up to 2 s for one
 # whenever it hides a top-level window that it handed to the window manager: setup's wizard
 # when the copy starts and its main window when it ends. No user on Windows or on a desktop
@@ -115,10 +116,7 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-if [ ! -d "$WINEPREFIX" ]; then
-  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" scripts/wine-run wineboot -i >/dev/null 2>&1
-  /usr/lib/wine/wineserver -w
-fi
+scripts/wine-prefix "$WINEPREFIX"
 scripts/wine-run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 
 driver="$root/$out/win64/install_bench_driver.exe"
