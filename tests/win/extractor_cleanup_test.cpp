@@ -16,6 +16,7 @@
 #include "extractor/work/Run_win.h"
 #include "extractor/work/TempFolder_win.h"
 #include "tests/native/extractor_fake_asking.h"
+#include "tests/win/extractor_fake_sfx.h"
 
 namespace sfx {
 namespace {
@@ -129,24 +130,9 @@ TEST(ExtractorCleanup, TheSameFolderIsHeldAgain) {
 
 // A self-extracting file in memory whose header holds only `command`.
 std::vector<uint8_t> HeaderWithCommand(const std::string& command) {
-  std::vector<uint8_t> b(0x400, 0);
-  auto put16 = [&b](size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  b[0] = 'M';
-  b[1] = 'Z';
-  put32(0x3C, 0x80);
-  std::memcpy(&b[0x80], "PE\0\0", 4);
-  put16(0x86, 1);
-  put16(0x94, 240);
-  put16(0x98, 0x20B);
-  put32(0x98 + 60, 0x200);
-  put32(0x98 + 240 + 16, 0x200);
+  std::vector<uint8_t> b = fakesfx::ProgramImage();
+  auto put16 = [&b](size_t at, uint32_t v) { fakesfx::Put16(b, at, v); };
+  auto put32 = [&b](size_t at, uint32_t v) { fakesfx::Put32(b, at, v); };
   const size_t h = b.size();
   b.resize(h + 44, 0);
   std::memcpy(&b[h], "KvTr", 4);

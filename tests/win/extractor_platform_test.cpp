@@ -17,6 +17,7 @@
 #include "extractor/work/Report_win.h"
 #include "extractor/work/Run_win.h"
 #include "tests/native/extractor_fake_asking.h"
+#include "tests/win/extractor_fake_sfx.h"
 
 namespace sfx {
 namespace {
@@ -117,16 +118,7 @@ struct FakeFile {
   std::vector<uint8_t> bytes;
   void Build(uint32_t flags, const std::string& sub_folder, const std::string& layout,
              const std::string& registry_value = "") {
-    bytes.assign(0x400, 0);
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    Put32(0x3C, 0x80);
-    std::memcpy(&bytes[0x80], "PE\0\0", 4);
-    Put16(0x86, 1);
-    Put16(0x94, 240);
-    Put16(0x98, 0x20B);
-    Put32(0x98 + 60, 0x200);
-    Put32(0x98 + 240 + 16, 0x200);
+    bytes = fakesfx::ProgramImage();
     size_t h = bytes.size();
     bytes.resize(h + 44, 0);
     std::memcpy(&bytes[h], "KvTr", 4);
@@ -156,14 +148,8 @@ struct FakeFile {
     bytes.resize(bytes.size() + 22, 0);  // room for an end record
     Put32(h + 10, 0);
   }
-  void Put16(size_t at, uint32_t v) {
-    bytes[at] = static_cast<uint8_t>(v);
-    bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  void Put32(size_t at, uint32_t v) {
-    Put16(at, v & 0xFFFF);
-    Put16(at + 2, v >> 16);
-  }
+  void Put16(size_t at, uint32_t v) { fakesfx::Put16(bytes, at, v); }
+  void Put32(size_t at, uint32_t v) { fakesfx::Put32(bytes, at, v); }
 };
 
 struct DestinationCase {
