@@ -16,18 +16,14 @@
 #include "extractor/work/Run_win.h"
 #include "extractor/work/TempFolder_win.h"
 #include "tests/native/extractor_fake_asking.h"
-#include "tests/win/extractor_fake_sfx.h"
+#include "tests/win/extractor_testutil_win.h"
 
 namespace sfx {
 namespace {
 
-std::string Folder() {
-  char cwd[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, cwd);
-  return cwd;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using sfxtest::Exists;
+using sfxtest::Folder;
+using sfxtest::RemoveTree;
 
 void WriteFile(const std::string& path, const char* text) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -35,24 +31,6 @@ void WriteFile(const std::string& path, const char* text) {
   DWORD n;
   ::WriteFile(h, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr);
   CloseHandle(h);
-}
-
-// Removes a folder with everything in it (what an earlier run left).
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA item;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &item);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = item.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "\\" + name;
-      SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(child);
-      else DeleteFileA(child.c_str());
-    } while (FindNextFileA(find, &item));
-    FindClose(find);
-  }
-  RemoveDirectoryA(path.c_str());
 }
 
 // A fresh, empty folder under the test's folder.
@@ -130,9 +108,9 @@ TEST(ExtractorCleanup, TheSameFolderIsHeldAgain) {
 
 // A self-extracting file in memory whose header holds only `command`.
 std::vector<uint8_t> HeaderWithCommand(const std::string& command) {
-  std::vector<uint8_t> b = fakesfx::ProgramImage();
-  auto put16 = [&b](size_t at, uint32_t v) { fakesfx::Put16(b, at, v); };
-  auto put32 = [&b](size_t at, uint32_t v) { fakesfx::Put32(b, at, v); };
+  std::vector<uint8_t> b = sfxtest::ProgramImage();
+  auto put16 = [&b](size_t at, uint32_t v) { sfxtest::Put16(b, at, v); };
+  auto put32 = [&b](size_t at, uint32_t v) { sfxtest::Put32(b, at, v); };
   const size_t h = b.size();
   b.resize(h + 44, 0);
   std::memcpy(&b[h], "KvTr", 4);

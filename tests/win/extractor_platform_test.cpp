@@ -17,16 +17,14 @@
 #include "extractor/work/Report_win.h"
 #include "extractor/work/Run_win.h"
 #include "tests/native/extractor_fake_asking.h"
-#include "tests/win/extractor_fake_sfx.h"
+#include "tests/win/extractor_testutil_win.h"
 
 namespace sfx {
 namespace {
 
-std::string Folder() {
-  char cwd[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, cwd);
-  return cwd;
-}
+using sfxtest::Exists;
+using sfxtest::Folder;
+using sfxtest::RemoveTree;
 
 void WriteBytes(const std::string& path, const std::string& data) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -44,29 +42,6 @@ std::string ReadBytes(const std::string& path) {
   ReadFile(h, buf, sizeof buf, &n, nullptr);
   CloseHandle(h);
   return std::string(buf, n);
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Removes a folder with everything in it (what an earlier run left).
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA item;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &item);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = item.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "\\" + name;
-      if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(child.c_str());
-      }
-    } while (FindNextFileA(find, &item));
-    FindClose(find);
-  }
-  RemoveDirectoryA(path.c_str());
 }
 
 TEST(ExtractorPlatform, OpenAndMap) {
@@ -118,7 +93,7 @@ struct FakeFile {
   std::vector<uint8_t> bytes;
   void Build(uint32_t flags, const std::string& sub_folder, const std::string& layout,
              const std::string& registry_value = "") {
-    bytes = fakesfx::ProgramImage();
+    bytes = sfxtest::ProgramImage();
     size_t h = bytes.size();
     bytes.resize(h + 44, 0);
     std::memcpy(&bytes[h], "KvTr", 4);
@@ -148,8 +123,8 @@ struct FakeFile {
     bytes.resize(bytes.size() + 22, 0);  // room for an end record
     Put32(h + 10, 0);
   }
-  void Put16(size_t at, uint32_t v) { fakesfx::Put16(bytes, at, v); }
-  void Put32(size_t at, uint32_t v) { fakesfx::Put32(bytes, at, v); }
+  void Put16(size_t at, uint32_t v) { sfxtest::Put16(bytes, at, v); }
+  void Put32(size_t at, uint32_t v) { sfxtest::Put32(bytes, at, v); }
 };
 
 struct DestinationCase {
