@@ -34,6 +34,8 @@ Bytes Encode(int width, int height, ColourOf colour, TEncoding how = {}) {
   info.in_color_space = how.Grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, how.Quality, TRUE);
+  // The Windows builds' libjpeg has the fast integer DCT only (scripts/deps).
+  info.dct_method = JDCT_IFAST;
   if (how.Progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);

@@ -66,10 +66,14 @@ class PictureFiles : public ::testing::Test {
   std::vector<std::string> files_;
 };
 
+// Near enough to the colour the picture holds there: the test pictures are made and decoded
+// with the fast integer DCT (all the Windows builds' libjpeg has) and halved colour
+// resolution, which move a colour by up to about 20 near another one; the quadrants' colours
+// are hundreds apart.
 ::testing::AssertionResult Near(TColour got, TColour want) {
   const int d = std::abs(GetRValue(got) - GetRValue(want)) + std::abs(GetGValue(got) - GetGValue(want)) +
                 std::abs(GetBValue(got) - GetBValue(want));
-  if (d <= 18) return ::testing::AssertionSuccess();
+  if (d <= 24) return ::testing::AssertionSuccess();
   char text[96];
   std::snprintf(text, sizeof text, "got %02X%02X%02X, want %02X%02X%02X", GetRValue(got),
                 GetGValue(got), GetBValue(got), GetRValue(want), GetGValue(want), GetBValue(want));
