@@ -71,6 +71,32 @@ inline std::string RegTopDetail(const std::string& section, int n) {
 inline std::string AssociateTypeDetail(const std::string& section, int n) {
   return section + ".UnItem" + std::to_string(n) + "Type";
 }
+// [UnDetails]: what an extension and its document type held before the installation
+// registered them, for the uninstaller to put back; older logs have none of it, and the
+// uninstaller then removes what it finds registered.
+//   ...UnItem<n>Before          the document type the extension named (absent: none)
+//   ...UnItem<n>TypeBefore      absent when the installation made the document type's key;
+//                               kTypeRestore when it was there and the values below are a
+//                               faithful record; kTypeKept when it was there and is to stay
+//                               as the uninstaller finds it (a value the log cannot hold)
+//   ...UnItem<n>TypeDesc, TypeIcon, TypeCommand
+//                               the default value of the type's key, of its DefaultIcon and
+//                               of its shell\open\command, each absent when it had none; with
+//                               "Expand" after the name when the value was an expandable string
+// The values are written in quotation marks, which the log's reader drops: they keep their
+// blanks and their own quotation marks.
+inline std::string AssociateBeforeDetail(const std::string& section, int n, const char* what) {
+  return section + ".UnItem" + std::to_string(n) + what;
+}
+constexpr char kBefore[] = "Before";
+constexpr char kTypeBefore[] = "TypeBefore";
+constexpr char kTypeRestore[] = "restore";
+constexpr char kTypeKept[] = "kept";
+constexpr char kTypeDesc[] = "TypeDesc";
+constexpr char kTypeIcon[] = "TypeIcon";
+constexpr char kTypeCommand[] = "TypeCommand";
+constexpr char kExpand[] = "Expand";
+
 // Where older logs kept them: inside the entry's own section.
 inline std::string OldRegTopKey(int n) { return "UnReg" + std::to_string(n) + "Top"; }
 inline std::string OldAssociateTypeKey(int n) { return "UnItem" + std::to_string(n) + "Type"; }

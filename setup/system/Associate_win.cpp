@@ -5,15 +5,23 @@
 // and also when a registry error ends it, so the uninstaller can still remove what was
 // registered before the error. When at least one extension was registered the shell is
 // told once that associations changed, so Explorer shows the new document type at once.
+//
+// Before an extension is registered, what its key and its document type held is read, and
+// the log's own section keeps it (unlog::AssociateBeforeDetail): the uninstaller puts back a
+// document type that was there before (a system type the script named, say) instead of
+// removing it, and the type the extension named before.
 #include "setup/system/Associate_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "setup/base/Error.h"
+#include "setup/script/IniFile.h"
 #include "setup/script/Macros.h"
 #include "setup/system/ApplyItems.h"
 #include "setup/system/CommandLine_win.h"
@@ -47,19 +55,106 @@ bool WriteAssociation(TAssociateItem& item) {
 
 namespace {
 
+// The default value of HKEY_CLASSES_ROOT\keyName as found.
+struct TFoundDefault {
+  bool Present = false;    // the key has a default value
+  bool Expand = false;     // an expandable string
+  bool Recordable = true;  // a string the log holds as it is (no line break, not too long)
+  std::string Text;
+};
+
+TFoundDefault FindDefault(const std::string& keyName) {
+  TFoundDefault found;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return found;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExA(key, "", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    found.Present = true;
+    std::string data(size, '\0');
+    if (size > 0 && RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
+                                     &size) != ERROR_SUCCESS) {
+      found.Recordable = false;
+    }
+    data.resize(std::min<size_t>(size, data.size()));
+    while (!data.empty() && data.back() == '\0') data.pop_back();
+    found.Text = data;
+    found.Expand = type == REG_EXPAND_SZ;
+    found.Recordable = found.Recordable && (type == REG_SZ || type == REG_EXPAND_SZ) &&
+                       found.Text.size() <= kIniValueMax &&
+                       found.Text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+  }
+  RegCloseKey(key);
+  return found;
+}
+
+// What an extension's key and its document type held before the installation wrote them.
+struct TAssociationBefore {
+  TFoundDefault Ext;
+  bool TypeExisted = false;
+  TFoundDefault Desc, Icon, Command;
+};
+
+TAssociationBefore FindBefore(const TAssociateItem& item) {
+  TAssociationBefore before;
+  before.Ext = FindDefault(item.Ext);
+  HKEY key;
+  before.TypeExisted =
+      RegOpenKeyExA(HKEY_CLASSES_ROOT, item.Key.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+  if (before.TypeExisted) {
+    RegCloseKey(key);
+    before.Desc = FindDefault(item.Key);
+    before.Icon = FindDefault(item.Key + "\\DefaultIcon");
+    before.Command = FindDefault(item.Key + "\\shell\\open\\command");
+  }
+  return before;
+}
+
+// In quotation marks, which the log's reader drops: blanks and quotation marks of the value
+// itself stay.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void LogBefore(TUninstallLog& log, const std::string& section, int n, const TAssociationBefore& b) {
+  const TFoundDefault& ext = b.Ext;
+  if (ext.Present && ext.Recordable && !ext.Expand && !ext.Text.empty())
+    log.WriteString(unlog::kDetails, unlog::AssociateBeforeDetail(section, n, unlog::kBefore),
+                    Quoted(ext.Text));
+  if (!b.TypeExisted) return;
+  const std::pair<const char*, const TFoundDefault*> values[] = {
+      {unlog::kTypeDesc, &b.Desc}, {unlog::kTypeIcon, &b.Icon}, {unlog::kTypeCommand, &b.Command}};
+  bool faithful = true;
+  for (const auto& v : values) faithful = faithful && (!v.second->Present || v.second->Recordable);
+  log.WriteString(unlog::kDetails, unlog::AssociateBeforeDetail(section, n, unlog::kTypeBefore),
+                  faithful ? unlog::kTypeRestore : unlog::kTypeKept);
+  if (!faithful) return;
+  for (const auto& v : values) {
+    if (!v.second->Present) continue;
+    const std::string what = std::string(v.first) + (v.second->Expand ? unlog::kExpand : "");
+    log.WriteString(unlog::kDetails, unlog::AssociateBeforeDetail(section, n, what.c_str()),
+                    Quoted(v.second->Text));
+  }
+}
+
+// An extension registered: its name, its document type and what was there before.
+using TRegistered = std::tuple<std::string, std::string, TAssociationBefore>;
+
 // "UnItems" and UnItem1 ... for the registered extensions; no keys at all for none. Each
 // extension's document type goes into the log's own section (unlog::AssociateTypeDetail),
-// so the uninstaller removes the extension only while it still names that type.
+// so the uninstaller removes the extension only while it still names that type, with what
+// was there before.
 void LogExtensions(const std::string& logPath, const std::string& logSection,
-                   const std::vector<std::pair<std::string, std::string>>& done) {
+                   const std::vector<TRegistered>& done) {
   if (done.empty()) return;
   TUninstallLog log(logPath);
   log.WriteInteger(logSection, unlog::kAssociateCount, static_cast<int64_t>(done.size()));
   for (size_t n = 0; n < done.size(); ++n)
-    log.WriteString(logSection, unlog::AssociateKey(static_cast<int>(n) + 1), done[n].first);
-  for (size_t n = 0; n < done.size(); ++n)
-    log.WriteString(unlog::kDetails, unlog::AssociateTypeDetail(logSection, static_cast<int>(n) + 1),
-                    done[n].second);
+    log.WriteString(logSection, unlog::AssociateKey(static_cast<int>(n) + 1), std::get<0>(done[n]));
+  for (size_t n = 0; n < done.size(); ++n) {
+    const int number = static_cast<int>(n) + 1;
+    log.WriteString(unlog::kDetails, unlog::AssociateTypeDetail(logSection, number),
+                    std::get<1>(done[n]));
+    LogBefore(log, logSection, number, std::get<2>(done[n]));
+  }
   log.Close();
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
@@ -69,7 +164,7 @@ void LogExtensions(const std::string& logPath, const std::string& logSection,
 bool ApplyAssociations(const TAssociateItems& list, const TExpander& expander,
                        const std::string& logPath, const std::string& logSection) {
   if (list.Count() == 0) return false;
-  std::vector<std::pair<std::string, std::string>> done;  // extension, document type
+  std::vector<TRegistered> done;
   ApplyEachItem(
       list,
       [&](TAssociateItem& item) {
@@ -79,8 +174,9 @@ bool ApplyAssociations(const TAssociateItems& list, const TExpander& expander,
         item.Prg = expander.Expand(item.Prg);
       },
       [&](TAssociateItem& item) {
-        if (ProgramAvailable("\"" + item.Prg + "\"") && WriteAssociation(item))
-          done.emplace_back(item.Ext, item.Key);
+        if (!ProgramAvailable("\"" + item.Prg + "\"") || !PrepareAssociation(item)) return;
+        TAssociationBefore before = FindBefore(item);
+        if (WriteAssociation(item)) done.emplace_back(item.Ext, item.Key, std::move(before));
       },
       [&] { LogExtensions(logPath, logSection, done); });
   return true;

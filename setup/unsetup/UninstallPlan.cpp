@@ -326,6 +326,8 @@ std::vector<size_t> FileOrder(const std::vector<std::string>& files,
 struct TLogContents {
   std::vector<std::string> Dirs, LinkDirs, Links, Files, Backups;
   std::vector<std::string> Exts, Types;  // one type an extension
+  std::vector<std::string> Befores;      // one an extension: the type it named before, or empty
+  std::vector<TTypeBefore> TypesFound;   // one an extension: its type as found; no name: made
   std::vector<TKeyEntry> Keys, EntryKeys;  // EntryKeys: those of UnRegsInstall
   std::string Group;                       // empty: no group
 };
@@ -368,6 +370,40 @@ void ReadKeys(const TLogEntries& in, TLogContents& out) {
   }
 }
 
+// A value of the type as the installation found it: present with "Expand" after its name for
+// an expandable string, without for a plain one; absent when there was none.
+TFoundValue FoundValue(const TUninstallLogReader& log, int n, const char* what) {
+  TFoundValue v;
+  const std::string plain = unlog::AssociateBeforeDetail(unlog::kAssociates, n, what);
+  const std::string expand = plain + unlog::kExpand;
+  v.Expand = log.ValueExists(unlog::kDetails, expand);
+  v.Present = v.Expand || log.ValueExists(unlog::kDetails, plain);
+  if (v.Present) v.Text = log.ReadString(unlog::kDetails, v.Expand ? expand : plain);
+  return v;
+}
+
+// What the n-th extension's key and its type held before (older logs: nothing recorded, and
+// the type counts as the installation's own).
+void ReadBefore(const TUninstallLogReader& log, int n, const std::string& type, TLogContents& out) {
+  const std::string before = unlog::AssociateBeforeDetail(unlog::kAssociates, n, unlog::kBefore);
+  out.Befores.push_back(log.ValueExists(unlog::kDetails, before)
+                            ? log.ReadString(unlog::kDetails, before)
+                            : std::string());
+  TTypeBefore found;
+  const std::string state = unlog::AssociateBeforeDetail(unlog::kAssociates, n, unlog::kTypeBefore);
+  if (log.ValueExists(unlog::kDetails, state)) {
+    found.Name = type;
+    // Anything but a faithful record leaves the type as it is found.
+    found.Restore = log.ReadString(unlog::kDetails, state) == unlog::kTypeRestore;
+    if (found.Restore) {
+      found.Desc = FoundValue(log, n, unlog::kTypeDesc);
+      found.Icon = FoundValue(log, n, unlog::kTypeIcon);
+      found.Command = FoundValue(log, n, unlog::kTypeCommand);
+    }
+  }
+  out.TypesFound.push_back(found);
+}
+
 void ReadAssociations(const TLogEntries& in, TLogContents& out) {
   for (int n = 1, c = in.Count(unlog::kAssociates, unlog::kAssociateCount); n <= c; ++n) {
     const std::string ext = in.Entry(unlog::kAssociates, unlog::AssociateKey(n));
@@ -381,6 +417,7 @@ void ReadAssociations(const TLogEntries& in, TLogContents& out) {
     if (type.empty()) type = ext.substr(1) + "_auto_file";
     out.Exts.push_back(ext);
     out.Types.push_back(type);
+    ReadBefore(in.log(), n, type, out);
   }
 }
 
@@ -473,10 +510,26 @@ bool ClassesName(const std::string& name) {
 }
 
 // Last registered first. An extension registered more than once names the type of its last
-// registration; the types of the earlier ones go with that record's step.
+// registration; the types of the earlier ones go with that record's step. What was there
+// before the installation is what the first record of an extension, or of a type, found.
 void TPlanner::Associations() {
   const std::vector<std::string>& exts = log_.Exts;
   const std::vector<std::string>& types = log_.Types;
+  std::map<std::string, size_t> firstOfExtension, firstOfType;  // upper-cased -> record
+  for (size_t i = exts.size(); i-- > 0;) {
+    firstOfExtension[Upper(exts[i])] = i;
+    firstOfType[Upper(types[i])] = i;
+  }
+  // A type goes with the step: removed when the installation made it, else kept (and put
+  // back when the log holds its values).
+  auto addType = [&](TUndoStep& step, const std::string& type) {
+    const TTypeBefore& found = log_.TypesFound[firstOfType[Upper(type)]];
+    if (found.Name.empty()) {
+      if (Upper(step.Type) != Upper(type)) step.EarlierTypes.push_back(type);
+    } else {
+      step.TypesBefore.push_back(found);
+    }
+  };
   std::map<std::string, size_t> lastOfExtension;  // upper-cased extension -> its step, or kept
   constexpr size_t kKept = static_cast<size_t>(-1);
   for (size_t i = exts.size(); i-- > 0;) {
@@ -490,7 +543,9 @@ void TPlanner::Associations() {
       TUndoStep& last = plan_.Steps[later->second];
       bool known = Upper(last.Type) == Upper(types[i]);
       for (const std::string& t : last.EarlierTypes) known = known || Upper(t) == Upper(types[i]);
-      if (!known) last.EarlierTypes.push_back(types[i]);
+      for (const TTypeBefore& t : last.TypesBefore)
+        known = known || Upper(t.Name) == Upper(types[i]);
+      if (!known) addType(last, types[i]);
       continue;
     }
     if (!ClassesName(exts[i]) || !ClassesName(types[i])) {
@@ -500,7 +555,10 @@ void TPlanner::Associations() {
       Skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
       lastOfExtension[Upper(exts[i])] = kKept;
     } else {
-      Step(TUndoKind::Association, exts[i]).Type = types[i];
+      TUndoStep& step = Step(TUndoKind::Association, exts[i]);
+      step.Type = types[i];
+      step.Before = log_.Befores[firstOfExtension[Upper(exts[i])]];
+      addType(step, types[i]);
       lastOfExtension[Upper(exts[i])] = plan_.Steps.size() - 1;
     }
   }

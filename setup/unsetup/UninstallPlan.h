@@ -46,6 +46,22 @@ enum class TUndoKind {
   UninstallEntry,  // Path: a key of the list of installed programs (or another UnRegsInstall key)
 };
 
+// A value the installation found in a document type before it wrote over it.
+struct TFoundValue {
+  bool Present = false;  // false: the key had no default value
+  bool Expand = false;   // an expandable string
+  std::string Text;
+};
+
+// A document type that was there before the installation registered an extension with it
+// (a type of the system's that the script named, or one an earlier registration made): it
+// is not removed. Its values are put back when the log holds them.
+struct TTypeBefore {
+  std::string Name;
+  bool Restore = false;  // false: it stays as the uninstaller finds it
+  TFoundValue Desc, Icon, Command;  // the type's, its DefaultIcon's, its shell\open\command's
+};
+
 struct TUndoStep {
   TUndoKind Kind = TUndoKind::File;
   std::string Path;
@@ -54,7 +70,9 @@ struct TUndoStep {
                        // installation created (the log's "UnReg<n>Top"), or empty
   std::string Type;    // Association: the document type installed, or empty
   std::vector<std::string> EarlierTypes;  // Association: types of earlier registrations of
-                                          // the same extension by this installation
+                                          // the same extension that this installation made
+  std::string Before;  // Association: the type the extension named before, or empty
+  std::vector<TTypeBefore> TypesBefore;  // Association: its types that were there before
 };
 
 // Why an entry stays where it is.

@@ -138,8 +138,18 @@ class TRunner {
       return;
     }
     associations_ = true;
-    DeleteKeyTree(HKEY_CLASSES_ROOT, s.Type);
+    bool typeWasThere = false;
+    for (const TTypeBefore& t : s.TypesBefore) {
+      typeWasThere = typeWasThere || lstrcmpiA(t.Name.c_str(), s.Type.c_str()) == 0;
+      if (t.Restore) PutBack(t);
+    }
+    if (!typeWasThere) DeleteKeyTree(HKEY_CLASSES_ROOT, s.Type);
     for (const std::string& earlier : s.EarlierTypes) DeleteKeyTree(HKEY_CLASSES_ROOT, earlier);
+    // The extension named another type before: it names that one again.
+    if (!s.Before.empty()) {
+      if (!SetDefault(s.Path, TFoundValue{true, false, s.Before})) Keep(s, TKeptReason::Failed);
+      return;
+    }
     // The extension's key goes when it holds only what the installation wrote (its default
     // value); otherwise only that value goes.
     HKEY key;
@@ -151,6 +161,58 @@ class TRunner {
       RegCloseKey(key);
       if (subKeys == 0 && values <= 1 && RegDeleteKeyA(HKEY_CLASSES_ROOT, s.Path.c_str()) != ERROR_SUCCESS)
         Keep(s, TKeptReason::Failed);
+    }
+  }
+
+  // HKEY_CLASSES_ROOT\name's default value := value, the key made when missing; without a
+  // value, the default value goes, and then the key too when nothing is left in it.
+  static bool SetDefault(const std::string& name, const TFoundValue& value) {
+    HKEY key;
+    if (!value.Present) {
+      if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ | KEY_WRITE, &key) !=
+          ERROR_SUCCESS) {
+        return true;
+      }
+      RegDeleteValueA(key, "");
+      RegCloseKey(key);
+      if (KeyState(HKEY_CLASSES_ROOT, name) == TKeyState::Empty)
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str());
+      return true;
+    }
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+      return false;
+    }
+    const bool ok = RegSetValueExA(key, "", 0, value.Expand ? REG_EXPAND_SZ : REG_SZ,
+                                   reinterpret_cast<const BYTE*>(value.Text.c_str()),
+                                   static_cast<DWORD>(value.Text.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+  }
+
+  // A document type that was there before gets back the values the installation wrote over;
+  // keys the installation made under it for them go when they are left empty.
+  void PutBack(const TTypeBefore& t) {
+    bool ok = SetDefault(t.Name + "\\DefaultIcon", t.Icon);
+    ok = SetDefault(t.Name + "\\shell\\open\\command", t.Command) && ok;
+    for (const char* parent : {"\\shell\\open", "\\shell"}) {
+      if (KeyState(HKEY_CLASSES_ROOT, t.Name + parent) == TKeyState::Empty)
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, (t.Name + parent).c_str());
+    }
+    // The type's own key stays, with or without a default value.
+    HKEY key;
+    if (t.Desc.Present) {
+      ok = SetDefault(t.Name, t.Desc) && ok;
+    } else if (RegOpenKeyExA(HKEY_CLASSES_ROOT, t.Name.c_str(), 0, KEY_WRITE, &key) ==
+               ERROR_SUCCESS) {
+      RegDeleteValueA(key, "");
+      RegCloseKey(key);
+    }
+    if (!ok) {
+      TUndoStep type;
+      type.Kind = TUndoKind::Association;
+      type.Path = t.Name;
+      Keep(type, TKeptReason::Failed);
     }
   }
 

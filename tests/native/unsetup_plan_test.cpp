@@ -405,6 +405,44 @@ TEST(UninstallPlan, AnExtensionRegisteredTwiceIsOneStepWithBothTypes) {
   EXPECT_TRUE(plan.Skipped.empty());
 }
 
+// What an extension and its types held before the installation comes from the first record
+// of each: a type made by the installation goes, one that was there stays (its values put
+// back when the log holds them, with their kind and their own quotation marks), and the
+// extension names again what it named before. A log without these details (an older
+// installation) removes what it registered.
+TEST(UninstallPlan, WhatWasThereBeforeTheFirstRegistrationIsPutBack) {
+  const TUninstallPlan plan = Plan(
+      "[UnParvane]\r\n[UnAssociates]\r\nUnItems=4\r\nUnItem1=.pv\r\nUnItem2=.pv\r\nUnItem3=.pv\r\n"
+      "UnItem4=.old\r\n"
+      "[UnDetails]\r\nUnAssociates.UnItem1Type=Sys.Type\r\nUnAssociates.UnItem1Before=\"txtfile\"\r\n"
+      "UnAssociates.UnItem1TypeBefore=restore\r\nUnAssociates.UnItem1TypeDesc=\"  Text  \"\r\n"
+      "UnAssociates.UnItem1TypeCommandExpand=\"\"%SystemRoot%\\v.exe\" \"%1\"\"\r\n"
+      "UnAssociates.UnItem2Type=Made.Type\r\nUnAssociates.UnItem2Before=\"Sys.Type\"\r\n"
+      "UnAssociates.UnItem3Type=Kept.Type\r\nUnAssociates.UnItem3Before=\"Made.Type\"\r\n"
+      "UnAssociates.UnItem3TypeBefore=kept\r\nUnAssociates.UnItem4Type=Old.Type\r\n");
+  ASSERT_EQ(plan.Steps.size(), 3u);  // .old, .pv, the log
+  const TUndoStep& old = plan.Steps[0];
+  EXPECT_EQ(old.Path, ".old");
+  EXPECT_EQ(old.Before, "");
+  EXPECT_TRUE(old.TypesBefore.empty() && old.EarlierTypes.empty());
+  const TUndoStep& pv = plan.Steps[1];
+  EXPECT_EQ(pv.Path, ".pv");
+  EXPECT_EQ(pv.Type, "Kept.Type");
+  EXPECT_EQ(pv.Before, "txtfile");  // the first record's
+  EXPECT_EQ(pv.EarlierTypes, std::vector<std::string>{"Made.Type"});
+  ASSERT_EQ(pv.TypesBefore.size(), 2u);
+  EXPECT_EQ(pv.TypesBefore[0].Name, "Kept.Type");
+  EXPECT_FALSE(pv.TypesBefore[0].Restore);
+  const TTypeBefore& sys = pv.TypesBefore[1];
+  EXPECT_EQ(sys.Name, "Sys.Type");
+  EXPECT_TRUE(sys.Restore);
+  EXPECT_TRUE(sys.Desc.Present && !sys.Desc.Expand);
+  EXPECT_EQ(sys.Desc.Text, "  Text  ");
+  EXPECT_FALSE(sys.Icon.Present);
+  EXPECT_TRUE(sys.Command.Present && sys.Command.Expand);
+  EXPECT_EQ(sys.Command.Text, "\"%SystemRoot%\\v.exe\" \"%1\"");
+}
+
 // A key's created parents and an extension's document type are read from the log's own
 // section; an older log kept them inside the fixed sections, and they are still read there.
 TEST(UninstallPlan, DetailsComeFromTheLogsOwnSectionOrWhereOlderLogsKeptThem) {

@@ -91,8 +91,12 @@ TEST_F(AssociateTest, ApplyLogsEveryRegisteredExtension) {
   list.Add(Item(".PVTEST", "", "Again", "", viewer_));                       // logged twice
   EXPECT_TRUE(ApplyAssociations(list, macros_, log_, "UnAssociates"));
   EXPECT_EQ(systest::LogSection(log_, "UnAssociates"), "UnItems=2|UnItem1=.PVTEST|UnItem2=.PVTEST");
+  // The second registration found the first one's: the log keeps what it wrote over.
   EXPECT_EQ(systest::LogSection(log_, "UnDetails"),
-            "UnAssociates.UnItem1Type=PVTEST_auto_file|UnAssociates.UnItem2Type=PVTEST_auto_file");
+            "UnAssociates.UnItem1Type=PVTEST_auto_file|UnAssociates.UnItem2Type=PVTEST_auto_file|"
+            "UnAssociates.UnItem2Before=\"PVTEST_auto_file\"|UnAssociates.UnItem2TypeBefore=restore|"
+            "UnAssociates.UnItem2TypeDesc=\"Test\"|UnAssociates.UnItem2TypeCommand=\"\"" +
+                root_ + "\\Program Files\\View.exe\" \"%1\"\"");
   EXPECT_EQ(Default("PVTEST_auto_file"), "Again");
   EXPECT_FALSE(systest::KeyExists(HKEY_CLASSES_ROOT, ".pvmissing"));
   EXPECT_FALSE(systest::KeyExists(HKEY_CLASSES_ROOT, ".pvtest2"));

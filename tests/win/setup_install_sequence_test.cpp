@@ -209,7 +209,13 @@ TEST_F(InstallSequence, SecondInstallationWritesDelList1AndLeavesTheFirst) {
       {"UnGroups", {{"UnGroupName", "Ukázka"}}},
       {"UnShortCuts", {{"UnFiles", "1"}, {"UnDirs", "0"}, {"UnFile1", p + "\\Links\\Sub\\Ukázka.lnk"}}},
       {"UnAssociates", {{"UnItems", "1"}, {"UnItem1", ".ptst"}}},
-      {"UnDetails", {{"UnAssociates.UnItem1Type", "ptst_auto_file"}}},
+      // The first installation's registration, as the second one found it.
+      {"UnDetails",
+       {{"UnAssociates.UnItem1Type", "ptst_auto_file"},
+        {"UnAssociates.UnItem1Before", "\"ptst_auto_file\""},
+        {"UnAssociates.UnItem1TypeBefore", "restore"},
+        {"UnAssociates.UnItem1TypeDesc", "\"Parvane test\""},
+        {"UnAssociates.UnItem1TypeCommand", "\"" + app + "\\a.txt \"%1\"\""}}},
   };
   const LogText text = ReadLog(second);
   ASSERT_EQ(text.size(), expected.size());

@@ -34,6 +34,7 @@ using namespace install_test;
 
 const char kRegRoot[] = "Software\\ParvaneUnsetupTest";
 const char kRegParent[] = "Software\\ParvaneUnsetupTest\\Vendor";
+const char kSystemType[] = "ParvaneUnsetupTest.SystemType";  // a document type "of the system's"
 
 // A key's whole content and a folder's, named by their paths.
 void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out) {
@@ -77,6 +78,7 @@ class Uninstall : public testing::Test {
     systest::DeleteKeyTree(HKEY_CURRENT_USER, kRegRoot);
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, ".pust");
     systest::DeleteKeyTree(HKEY_CLASSES_ROOT, "pust_auto_file");
+    systest::DeleteKeyTree(HKEY_CLASSES_ROOT, kSystemType);
     RemoveTree(snapshot::ProgramsFolder() + "\\Ukázka odinstalace");
   }
 
@@ -352,6 +354,67 @@ TEST_F(Uninstall, WhatOthersMadeOfTheInstallationsKeysAndTypesStays) {
   EXPECT_EQ(left.count(".pust|"), 1u);
   EXPECT_EQ(left.count(foreign), 1u);
   EXPECT_EQ(left.count(std::string(kRegParent) + "\\Main\\Sub"), 0u);
+}
+
+// A document type of the system's that a script names for its extension: the type and the
+// extension's key are put back as they were, not removed. Values the installation writes
+// over come back with their kind (expandable strings) and their own quotation marks; keys
+// and values it added go.
+TEST_F(Uninstall, ASystemTypeTheScriptNamedIsPutBackAsItWas) {
+  struct Value {
+    std::string key;  // below HKEY_CLASSES_ROOT
+    DWORD type;
+    std::string data;
+  };
+  const std::string t = kSystemType;
+  const struct {
+    const char* name;
+    std::vector<Value> system;
+  } cases[] = {
+      {"every value the installation writes was there",
+       {{".pust", REG_SZ, t},
+        {".pust\\ShellNew", REG_SZ, ""},
+        {t, REG_SZ, "  Dokument systému  "},
+        {t + "\\DefaultIcon", REG_EXPAND_SZ, "%SystemRoot%\\system32\\imageres.dll,-102"},
+        {t + "\\shell\\open\\command", REG_EXPAND_SZ, "\"%SystemRoot%\\viewer.exe\" \"%1\""},
+        {t + "\\shell\\print\\command", REG_SZ, "print.exe \"%1\""}}},
+      {"the type had no icon, no open command and no description",
+       {{".pust", REG_SZ, "Other.Type"}, {t + "\\shell\\print\\command", REG_SZ, "print.exe \"%1\""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    FullSet("1");
+    TAssociateItem assoc = setup_->Associates.Get(0);
+    assoc.Key = t;  // the script names the system's type
+    assoc.Icon = "<InstallDir>\\App\\a.txt,0";
+    setup_->Associates.Clear();
+    setup_->Associates.Add(assoc);
+    for (const Value& v : c.system) {
+      HKEY key;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, v.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+                ERROR_SUCCESS);
+      if (!v.data.empty() || v.key == ".pust\\ShellNew")
+        RegSetValueExA(key, v.key == ".pust\\ShellNew" ? "NullFile" : "", 0, v.type,
+                       reinterpret_cast<const BYTE*>(v.data.c_str()),
+                       static_cast<DWORD>(v.data.size() + 1));
+      RegCloseKey(key);
+    }
+    std::map<std::string, std::string> before = Snapshot();
+    DumpKey(HKEY_CLASSES_ROOT, t, before);
+    const std::string log = Install();
+    HKEY key;
+    const std::string command = t + "\\shell\\open\\command";
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, command.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    Kept kept;
+    ASSERT_TRUE(Undo(log, kept)) << damage_;
+    EXPECT_EQ(kept, Kept{});
+    std::map<std::string, std::string> after = Snapshot();
+    DumpKey(HKEY_CLASSES_ROOT, t, after);
+    ExpectSame(before, after);
+  }
 }
 
 }  // namespace
