@@ -362,7 +362,8 @@ TEST_F(Uninstall, WhatOthersMadeOfTheInstallationsKeysAndTypesStays) {
 // and values it added go.
 TEST_F(Uninstall, ASystemTypeTheScriptNamedIsPutBackAsItWas) {
   struct Value {
-    std::string key;  // below HKEY_CLASSES_ROOT
+    std::string key;   // below HKEY_CLASSES_ROOT
+    const char* name;  // "": the key's default value
     DWORD type;
     std::string data;
   };
@@ -372,14 +373,15 @@ TEST_F(Uninstall, ASystemTypeTheScriptNamedIsPutBackAsItWas) {
     std::vector<Value> system;
   } cases[] = {
       {"every value the installation writes was there",
-       {{".pust", REG_SZ, t},
-        {".pust\\ShellNew", REG_SZ, ""},
-        {t, REG_SZ, "  Dokument systému  "},
-        {t + "\\DefaultIcon", REG_EXPAND_SZ, "%SystemRoot%\\system32\\imageres.dll,-102"},
-        {t + "\\shell\\open\\command", REG_EXPAND_SZ, "\"%SystemRoot%\\viewer.exe\" \"%1\""},
-        {t + "\\shell\\print\\command", REG_SZ, "print.exe \"%1\""}}},
+       {{".pust", "", REG_SZ, t},
+        {".pust\\ShellNew", "NullFile", REG_SZ, ""},
+        {t, "", REG_SZ, "  Dokument systému  "},
+        {t + "\\DefaultIcon", "", REG_EXPAND_SZ, "%SystemRoot%\\system32\\imageres.dll,-102"},
+        {t + "\\shell\\open\\command", "", REG_EXPAND_SZ, "\"%SystemRoot%\\viewer.exe\" \"%1\""},
+        {t + "\\shell\\print\\command", "", REG_SZ, "print.exe \"%1\""}}},
       {"the type had no icon, no open command and no description",
-       {{".pust", REG_SZ, "Other.Type"}, {t + "\\shell\\print\\command", REG_SZ, "print.exe \"%1\""}}},
+       {{".pust", "", REG_SZ, "Other.Type"},
+        {t + "\\shell\\print\\command", "", REG_SZ, "print.exe \"%1\""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,13 +394,11 @@ TEST_F(Uninstall, ASystemTypeTheScriptNamedIsPutBackAsItWas) {
     setup_->Associates.Add(assoc);
     for (const Value& v : c.system) {
       HKEY key;
-      ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, v.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                &key, nullptr),
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, v.key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
                 ERROR_SUCCESS);
-      if (!v.data.empty() || v.key == ".pust\\ShellNew")
-        RegSetValueExA(key, v.key == ".pust\\ShellNew" ? "NullFile" : "", 0, v.type,
-                       reinterpret_cast<const BYTE*>(v.data.c_str()),
-                       static_cast<DWORD>(v.data.size() + 1));
+      RegSetValueExA(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.c_str()),
+                     static_cast<DWORD>(v.data.size() + 1));
       RegCloseKey(key);
     }
     std::map<std::string, std::string> before = Snapshot();
