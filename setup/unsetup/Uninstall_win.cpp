@@ -145,27 +145,17 @@ class TRunner {
     }
     if (!typeWasThere) DeleteKeyTree(HKEY_CLASSES_ROOT, s.Type);
     for (const std::string& earlier : s.EarlierTypes) DeleteKeyTree(HKEY_CLASSES_ROOT, earlier);
-    // The extension named another type before: it names that one again.
-    if (!s.Before.empty()) {
-      if (!SetDefault(s.Path, TFoundValue{true, false, s.Before})) Keep(s, TKeptReason::Failed);
-      return;
-    }
-    // The extension's key goes when it holds only what the installation wrote (its default
-    // value); otherwise only that value goes.
-    HKEY key;
-    DWORD subKeys = 0, values = 0;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, s.Path.c_str(), 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
-      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
-                       nullptr, nullptr, nullptr, nullptr);
-      if (subKeys > 0 || values > 1) RegDeleteValueA(key, "");
-      RegCloseKey(key);
-      if (subKeys == 0 && values <= 1 && RegDeleteKeyA(HKEY_CLASSES_ROOT, s.Path.c_str()) != ERROR_SUCCESS)
-        Keep(s, TKeptReason::Failed);
-    }
+    // The extension names again the type it named before; without one, the installation's
+    // value goes, and the key with it when nothing else is left in it.
+    TFoundValue before;
+    before.Present = !s.Before.empty();
+    before.Text = s.Before;
+    if (!SetDefault(s.Path, before)) Keep(s, TKeptReason::Failed);
   }
 
   // HKEY_CLASSES_ROOT\name's default value := value, the key made when missing; without a
-  // value, the default value goes, and then the key too when nothing is left in it.
+  // value, the default value goes, and then the key too when nothing is left in it. False
+  // when the system refused.
   static bool SetDefault(const std::string& name, const TFoundValue& value) {
     HKEY key;
     if (!value.Present) {
@@ -175,9 +165,8 @@ class TRunner {
       }
       RegDeleteValueA(key, "");
       RegCloseKey(key);
-      if (KeyState(HKEY_CLASSES_ROOT, name) == TKeyState::Empty)
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str());
-      return true;
+      return KeyState(HKEY_CLASSES_ROOT, name) != TKeyState::Empty ||
+             RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str()) == ERROR_SUCCESS;
     }
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
