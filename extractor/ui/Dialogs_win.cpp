@@ -8,19 +8,10 @@
 namespace sfx {
 namespace {
 
-struct OverwriteData {
-  const char* caption;
-  const char* old_name;
-  const char* old_info;
-  const char* new_name;
-  const char* new_info;
-  bool protected_file;
-};
-
 INT_PTR CALLBACK OverwriteProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
-      const OverwriteData* d = reinterpret_cast<const OverwriteData*>(lparam);
+      const OverwriteShown* d = reinterpret_cast<const OverwriteShown*>(lparam);
       PrepareDialog(dialog, d->caption);
       SetDlgItemTextA(dialog, IDC_OLD_NAME, d->old_name);
       SetDlgItemTextA(dialog, IDC_OLD_INFO, d->old_info);
@@ -72,9 +63,8 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
 }  // namespace
 
 OverwriteAnswer ShowOverwriteDialog(HINSTANCE module, HWND owner, const OverwriteShown& q) {
-  OverwriteData d{q.caption, q.old_name, q.old_info, q.new_name, q.new_info, q.protected_file};
   switch (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_OVERWRITE), owner, OverwriteProc,
-                          reinterpret_cast<LPARAM>(&d))) {
+                          reinterpret_cast<LPARAM>(&q))) {
     case IDYES:
       return OverwriteAnswer::kYes;
     case IDC_YES_ALL:

@@ -1,5 +1,5 @@
 // The per-file questions of the worker (overwrite, password): the dialogs only. What the
-// answers mean is the work's (work/Output_win.cpp, work/Extract_win.cpp).
+// answers mean is the worker's (core/Overwrite.cpp, core/Worker.cpp).
 #pragma once
 
 #include <windows.h>

@@ -8,14 +8,10 @@
 namespace sfx {
 namespace {
 
-struct ErrorDialogData {
-  const ErrorShown* error;
-};
-
 INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
-      const ErrorShown* d = reinterpret_cast<const ErrorDialogData*>(lparam)->error;
+      const ErrorShown* d = reinterpret_cast<const ErrorShown*>(lparam);
       PrepareDialog(dialog, d->caption);
       SetDlgItemTextA(dialog, IDC_FILE_NAME, d->file);
       SetDlgItemTextA(dialog, IDC_ERROR_TEXT, d->text);
@@ -42,9 +38,8 @@ ErrorAnswer ShowErrorDialog(HINSTANCE module, HWND owner, const ErrorShown& erro
     MessageBoxA(owner, error.text, error.caption, MB_OK | MB_SETFOREGROUND | MB_ICONWARNING);
     return ErrorAnswer::kCancel;
   }
-  ErrorDialogData d{&error};
   switch (DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_ERROR), owner, ErrorDialogProc,
-                          reinterpret_cast<LPARAM>(&d))) {
+                          reinterpret_cast<LPARAM>(&error))) {
     case IDC_RETRY:
       return ErrorAnswer::kRetry;
     case IDC_SKIP:

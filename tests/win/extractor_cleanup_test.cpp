@@ -24,14 +24,7 @@ namespace {
 using sfxtest::Exists;
 using sfxtest::Folder;
 using sfxtest::RemoveTree;
-
-void WriteFile(const std::string& path, const char* text) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD n;
-  ::WriteFile(h, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr);
-  CloseHandle(h);
-}
+using sfxtest::WriteBytes;
 
 // A fresh, empty folder under the test's folder.
 std::string FreshBase(const char* name) {
@@ -63,8 +56,8 @@ TEST(ExtractorCleanup, TheFolderStaysHeldUntilItsRemoval) {
   const std::string base = FreshBase("held");
   TempRun t(base);
   CreateDirectoryA((t.folder + "\\sub").c_str(), nullptr);
-  WriteFile(t.folder + "\\sub\\a.txt", "a");
-  WriteFile(t.folder + "\\b.txt", "b");
+  WriteBytes(t.folder + "\\sub\\a.txt", "a");
+  WriteBytes(t.folder + "\\b.txt", "b");
   SetFileAttributesA((t.folder + "\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
   // The check before the folder is emptied keeps the hold (it used to let go here, before the
   // folder was emptied). Windows then refuses to rename the folder away; wine does not
@@ -80,13 +73,13 @@ TEST(ExtractorCleanup, TheFolderStaysHeldUntilItsRemoval) {
 TEST(ExtractorCleanup, AFolderPutInItsPlaceIsLeftAlone) {
   const std::string base = FreshBase("swapped");
   TempRun t(base);
-  WriteFile(t.folder + "\\ours.txt", "ours");
+  WriteBytes(t.folder + "\\ours.txt", "ours");
   // Once let go, the folder is renamed away and another one takes its name.
   ReleaseTempFolder(t.run);
   const std::string away = base + "\\away";
   ASSERT_TRUE(MoveFileA(t.folder.c_str(), away.c_str()));
   ASSERT_TRUE(CreateDirectoryA(t.folder.c_str(), nullptr));
-  WriteFile(t.folder + "\\theirs.txt", "theirs");
+  WriteBytes(t.folder + "\\theirs.txt", "theirs");
   EXPECT_FALSE(HoldTempFolderAgain(t.run, t.folder.c_str()));
   EXPECT_FALSE(IsOurTempFolder(t.run, t.folder.c_str()));
   DeleteTempFolder(t.run);
@@ -136,7 +129,7 @@ BOOL WINAPI OpenedWithoutProcess(SHELLEXECUTEINFOA* info) {
 TEST(ExtractorCleanup, ACommandStartedWithoutAProcessIsAFailingWait) {
   const std::string base = FreshBase("noprocess");
   TempRun t(base);
-  WriteFile(t.folder + "\\setup.exe", "not run");
+  WriteBytes(t.folder + "\\setup.exe", "not run");
   std::vector<uint8_t> file = HeaderWithCommand("setup.exe /q");
   ASSERT_EQ(ReadSfxHeader(file.data(), static_cast<uint32_t>(file.size()), &t.run.header), 0);
   ASSERT_STREQ(t.run.header.Command(), "setup.exe /q");

@@ -25,14 +25,7 @@ namespace {
 using sfxtest::Exists;
 using sfxtest::Folder;
 using sfxtest::RemoveTree;
-
-void WriteBytes(const std::string& path, const std::string& data) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD n;
-  WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr);
-  CloseHandle(h);
-}
+using sfxtest::WriteBytes;
 
 std::string ReadBytes(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
