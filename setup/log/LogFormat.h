@@ -67,9 +67,13 @@ inline std::string AssociateKey(int n) { return kAssociatePrefix + std::to_strin
 inline std::string RegTopDetail(const std::string& section, int n) {
   return section + ".UnReg" + std::to_string(n) + "Top";
 }
+// [UnDetails]: a key of a section's n-th extension ("UnAssociates.UnItem3" + what).
+inline std::string AssociateDetail(const std::string& section, int n, const char* what) {
+  return section + ".UnItem" + std::to_string(n) + what;
+}
 // [UnDetails]: the document type an extension was registered with.
 inline std::string AssociateTypeDetail(const std::string& section, int n) {
-  return section + ".UnItem" + std::to_string(n) + "Type";
+  return AssociateDetail(section, n, "Type");
 }
 // [UnDetails]: what an extension and its document type held before the installation
 // registered them, for the uninstaller to put back; older logs have none of it, and the
@@ -85,9 +89,6 @@ inline std::string AssociateTypeDetail(const std::string& section, int n) {
 //                               "Expand" after the name when the value was an expandable string
 // The values are written in quotation marks, which the log's reader drops: they keep their
 // blanks and their own quotation marks.
-inline std::string AssociateBeforeDetail(const std::string& section, int n, const char* what) {
-  return section + ".UnItem" + std::to_string(n) + what;
-}
 constexpr char kBefore[] = "Before";
 constexpr char kTypeBefore[] = "TypeBefore";
 constexpr char kTypeRestore[] = "restore";

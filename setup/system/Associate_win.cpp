@@ -7,7 +7,7 @@
 // told once that associations changed, so Explorer shows the new document type at once.
 //
 // Before an extension is registered, what its key and its document type held is read, and
-// the log's own section keeps it (unlog::AssociateBeforeDetail): the uninstaller puts back a
+// the log's own section keeps it (unlog::AssociateDetail): the uninstaller puts back a
 // document type that was there before (a system type the script named, say) instead of
 // removing it, and the type the extension named before.
 #include "setup/system/Associate_win.h"
@@ -16,7 +16,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,14 +41,19 @@ void WriteClassesValue(const std::string& keyName, const std::string& value) {
   }
 }
 
-}  // namespace
-
-bool WriteAssociation(TAssociateItem& item) {
-  if (!PrepareAssociation(item)) return false;
+// The keys of a prepared item.
+void WriteClassesValues(const TAssociateItem& item) {
   WriteClassesValue(item.Ext, item.Key);
   WriteClassesValue(item.Key, item.Desc);
   if (!item.Icon.empty()) WriteClassesValue(item.Key + "\\DefaultIcon", item.Icon);
   WriteClassesValue(item.Key + "\\shell\\open\\command", OpenCommandOf(item.Prg));
+}
+
+}  // namespace
+
+bool WriteAssociation(TAssociateItem& item) {
+  if (!PrepareAssociation(item)) return false;
+  WriteClassesValues(item);
   return true;
 }
 
@@ -57,6 +61,7 @@ namespace {
 
 // The default value of HKEY_CLASSES_ROOT\keyName as found.
 struct TFoundDefault {
+  bool KeyFound = false;   // the key is there
   bool Present = false;    // the key has a default value
   bool Expand = false;     // an expandable string
   bool Recordable = true;  // a string the log holds as it is (no line break, not too long)
@@ -68,6 +73,7 @@ TFoundDefault FindDefault(const std::string& keyName) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return found;
+  found.KeyFound = true;
   DWORD type = 0, size = 0;
   if (RegQueryValueExA(key, "", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
     found.Present = true;
@@ -98,12 +104,9 @@ struct TAssociationBefore {
 TAssociationBefore FindBefore(const TAssociateItem& item) {
   TAssociationBefore before;
   before.Ext = FindDefault(item.Ext);
-  HKEY key;
-  before.TypeExisted =
-      RegOpenKeyExA(HKEY_CLASSES_ROOT, item.Key.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+  before.Desc = FindDefault(item.Key);
+  before.TypeExisted = before.Desc.KeyFound;
   if (before.TypeExisted) {
-    RegCloseKey(key);
-    before.Desc = FindDefault(item.Key);
     before.Icon = FindDefault(item.Key + "\\DefaultIcon");
     before.Command = FindDefault(item.Key + "\\shell\\open\\command");
   }
@@ -117,26 +120,29 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 void LogBefore(TUninstallLog& log, const std::string& section, int n, const TAssociationBefore& b) {
   const TFoundDefault& ext = b.Ext;
   if (ext.Present && ext.Recordable && !ext.Expand && !ext.Text.empty())
-    log.WriteString(unlog::kDetails, unlog::AssociateBeforeDetail(section, n, unlog::kBefore),
+    log.WriteString(unlog::kDetails, unlog::AssociateDetail(section, n, unlog::kBefore),
                     Quoted(ext.Text));
   if (!b.TypeExisted) return;
   const std::pair<const char*, const TFoundDefault*> values[] = {
       {unlog::kTypeDesc, &b.Desc}, {unlog::kTypeIcon, &b.Icon}, {unlog::kTypeCommand, &b.Command}};
   bool faithful = true;
   for (const auto& v : values) faithful = faithful && (!v.second->Present || v.second->Recordable);
-  log.WriteString(unlog::kDetails, unlog::AssociateBeforeDetail(section, n, unlog::kTypeBefore),
+  log.WriteString(unlog::kDetails, unlog::AssociateDetail(section, n, unlog::kTypeBefore),
                   faithful ? unlog::kTypeRestore : unlog::kTypeKept);
   if (!faithful) return;
   for (const auto& v : values) {
     if (!v.second->Present) continue;
     const std::string what = std::string(v.first) + (v.second->Expand ? unlog::kExpand : "");
-    log.WriteString(unlog::kDetails, unlog::AssociateBeforeDetail(section, n, what.c_str()),
+    log.WriteString(unlog::kDetails, unlog::AssociateDetail(section, n, what.c_str()),
                     Quoted(v.second->Text));
   }
 }
 
 // An extension registered: its name, its document type and what was there before.
-using TRegistered = std::tuple<std::string, std::string, TAssociationBefore>;
+struct TRegistered {
+  std::string Ext, Type;
+  TAssociationBefore Before;
+};
 
 // "UnItems" and UnItem1 ... for the registered extensions; no keys at all for none. Each
 // extension's document type goes into the log's own section (unlog::AssociateTypeDetail),
@@ -148,12 +154,11 @@ void LogExtensions(const std::string& logPath, const std::string& logSection,
   TUninstallLog log(logPath);
   log.WriteInteger(logSection, unlog::kAssociateCount, static_cast<int64_t>(done.size()));
   for (size_t n = 0; n < done.size(); ++n)
-    log.WriteString(logSection, unlog::AssociateKey(static_cast<int>(n) + 1), std::get<0>(done[n]));
+    log.WriteString(logSection, unlog::AssociateKey(static_cast<int>(n) + 1), done[n].Ext);
   for (size_t n = 0; n < done.size(); ++n) {
     const int number = static_cast<int>(n) + 1;
-    log.WriteString(unlog::kDetails, unlog::AssociateTypeDetail(logSection, number),
-                    std::get<1>(done[n]));
-    LogBefore(log, logSection, number, std::get<2>(done[n]));
+    log.WriteString(unlog::kDetails, unlog::AssociateTypeDetail(logSection, number), done[n].Type);
+    LogBefore(log, logSection, number, done[n].Before);
   }
   log.Close();
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -176,7 +181,8 @@ bool ApplyAssociations(const TAssociateItems& list, const TExpander& expander,
       [&](TAssociateItem& item) {
         if (!ProgramAvailable("\"" + item.Prg + "\"") || !PrepareAssociation(item)) return;
         TAssociationBefore before = FindBefore(item);
-        if (WriteAssociation(item)) done.emplace_back(item.Ext, item.Key, std::move(before));
+        WriteClassesValues(item);
+        done.push_back(TRegistered{item.Ext, item.Key, std::move(before)});
       },
       [&] { LogExtensions(logPath, logSection, done); });
   return true;

@@ -322,12 +322,17 @@ std::vector<size_t> FileOrder(const std::vector<std::string>& files,
   return order;
 }
 
+// An association of the log: the extension, its document type, and what was there before.
+struct TAssociationRecord {
+  std::string Ext, Type;
+  std::string Before;  // the type the extension named before, or empty
+  TTypeBefore Found;   // its type as found; without a name: the installation made it
+};
+
 // Every entry of a log, read and checked before anything is decided.
 struct TLogContents {
   std::vector<std::string> Dirs, LinkDirs, Links, Files, Backups;
-  std::vector<std::string> Exts, Types;  // one type an extension
-  std::vector<std::string> Befores;      // one an extension: the type it named before, or empty
-  std::vector<TTypeBefore> TypesFound;   // one an extension: its type as found; no name: made
+  std::vector<TAssociationRecord> Associations;
   std::vector<TKeyEntry> Keys, EntryKeys;  // EntryKeys: those of UnRegsInstall
   std::string Group;                       // empty: no group
 };
@@ -374,7 +379,7 @@ void ReadKeys(const TLogEntries& in, TLogContents& out) {
 // an expandable string, without for a plain one; absent when there was none.
 TFoundValue FoundValue(const TUninstallLogReader& log, int n, const char* what) {
   TFoundValue v;
-  const std::string plain = unlog::AssociateBeforeDetail(unlog::kAssociates, n, what);
+  const std::string plain = unlog::AssociateDetail(unlog::kAssociates, n, what);
   const std::string expand = plain + unlog::kExpand;
   v.Expand = log.ValueExists(unlog::kDetails, expand);
   v.Present = v.Expand || log.ValueExists(unlog::kDetails, plain);
@@ -384,15 +389,13 @@ TFoundValue FoundValue(const TUninstallLogReader& log, int n, const char* what) 
 
 // What the n-th extension's key and its type held before (older logs: nothing recorded, and
 // the type counts as the installation's own).
-void ReadBefore(const TUninstallLogReader& log, int n, const std::string& type, TLogContents& out) {
-  const std::string before = unlog::AssociateBeforeDetail(unlog::kAssociates, n, unlog::kBefore);
-  out.Befores.push_back(log.ValueExists(unlog::kDetails, before)
-                            ? log.ReadString(unlog::kDetails, before)
-                            : std::string());
-  TTypeBefore found;
-  const std::string state = unlog::AssociateBeforeDetail(unlog::kAssociates, n, unlog::kTypeBefore);
+void ReadBefore(const TUninstallLogReader& log, int n, TAssociationRecord& record) {
+  record.Before = log.ReadString(unlog::kDetails,
+                                 unlog::AssociateDetail(unlog::kAssociates, n, unlog::kBefore));
+  TTypeBefore& found = record.Found;
+  const std::string state = unlog::AssociateDetail(unlog::kAssociates, n, unlog::kTypeBefore);
   if (log.ValueExists(unlog::kDetails, state)) {
-    found.Name = type;
+    found.Name = record.Type;
     // Anything but a faithful record leaves the type as it is found.
     found.Restore = log.ReadString(unlog::kDetails, state) == unlog::kTypeRestore;
     if (found.Restore) {
@@ -401,7 +404,6 @@ void ReadBefore(const TUninstallLogReader& log, int n, const std::string& type, 
       found.Command = FoundValue(log, n, unlog::kTypeCommand);
     }
   }
-  out.TypesFound.push_back(found);
 }
 
 void ReadAssociations(const TLogEntries& in, TLogContents& out) {
@@ -415,9 +417,11 @@ void ReadAssociations(const TLogEntries& in, TLogContents& out) {
     std::string type = Detail(in.log(), unlog::AssociateTypeDetail(unlog::kAssociates, n),
                               unlog::kAssociates, unlog::OldAssociateTypeKey(n)).Value;
     if (type.empty()) type = ext.substr(1) + "_auto_file";
-    out.Exts.push_back(ext);
-    out.Types.push_back(type);
-    ReadBefore(in.log(), n, type, out);
+    TAssociationRecord record;
+    record.Ext = ext;
+    record.Type = type;
+    ReadBefore(in.log(), n, record);
+    out.Associations.push_back(record);
   }
 }
 
@@ -513,53 +517,55 @@ bool ClassesName(const std::string& name) {
 // registration; the types of the earlier ones go with that record's step. What was there
 // before the installation is what the first record of an extension, or of a type, found.
 void TPlanner::Associations() {
-  const std::vector<std::string>& exts = log_.Exts;
-  const std::vector<std::string>& types = log_.Types;
+  const std::vector<TAssociationRecord>& records = log_.Associations;
   std::map<std::string, size_t> firstOfExtension, firstOfType;  // upper-cased -> record
-  for (size_t i = exts.size(); i-- > 0;) {
-    firstOfExtension[Upper(exts[i])] = i;
-    firstOfType[Upper(types[i])] = i;
+  for (size_t i = records.size(); i-- > 0;) {
+    firstOfExtension[Upper(records[i].Ext)] = i;
+    firstOfType[Upper(records[i].Type)] = i;
   }
   // A type goes with the step: removed when the installation made it, else kept (and put
   // back when the log holds its values).
   auto addType = [&](TUndoStep& step, const std::string& type) {
-    const TTypeBefore& found = log_.TypesFound[firstOfType[Upper(type)]];
+    const TTypeBefore& found = records[firstOfType[Upper(type)]].Found;
     if (found.Name.empty()) {
       if (Upper(step.Type) != Upper(type)) step.EarlierTypes.push_back(type);
     } else {
       step.TypesBefore.push_back(found);
+      if (Upper(step.Type) == Upper(type)) step.TypeWasThere = true;
     }
   };
   std::map<std::string, size_t> lastOfExtension;  // upper-cased extension -> its step, or kept
   constexpr size_t kKept = static_cast<size_t>(-1);
-  for (size_t i = exts.size(); i-- > 0;) {
-    auto later = lastOfExtension.find(Upper(exts[i]));
+  for (size_t i = records.size(); i-- > 0;) {
+    const std::string& ext = records[i].Ext;
+    const std::string& type = records[i].Type;
+    auto later = lastOfExtension.find(Upper(ext));
     if (later != lastOfExtension.end()) {
       if (later->second == kKept) continue;  // reported with its last record
-      if (!ClassesName(types[i])) {
-        Skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
+      if (!ClassesName(type)) {
+        Skip(TUndoKind::Association, ext, TKeptReason::Outside);
         continue;
       }
       TUndoStep& last = plan_.Steps[later->second];
-      bool known = Upper(last.Type) == Upper(types[i]);
-      for (const std::string& t : last.EarlierTypes) known = known || Upper(t) == Upper(types[i]);
+      bool known = Upper(last.Type) == Upper(type);
+      for (const std::string& t : last.EarlierTypes) known = known || Upper(t) == Upper(type);
       for (const TTypeBefore& t : last.TypesBefore)
-        known = known || Upper(t.Name) == Upper(types[i]);
-      if (!known) addType(last, types[i]);
+        known = known || Upper(t.Name) == Upper(type);
+      if (!known) addType(last, type);
       continue;
     }
-    if (!ClassesName(exts[i]) || !ClassesName(types[i])) {
-      Skip(TUndoKind::Association, exts[i], TKeptReason::Outside);
-      lastOfExtension[Upper(exts[i])] = kKept;
-    } else if (elsewhere_.Has(TUndoKind::Association, exts[i])) {
-      Skip(TUndoKind::Association, exts[i], TKeptReason::Shared);
-      lastOfExtension[Upper(exts[i])] = kKept;
+    if (!ClassesName(ext) || !ClassesName(type)) {
+      Skip(TUndoKind::Association, ext, TKeptReason::Outside);
+      lastOfExtension[Upper(ext)] = kKept;
+    } else if (elsewhere_.Has(TUndoKind::Association, ext)) {
+      Skip(TUndoKind::Association, ext, TKeptReason::Shared);
+      lastOfExtension[Upper(ext)] = kKept;
     } else {
-      TUndoStep& step = Step(TUndoKind::Association, exts[i]);
-      step.Type = types[i];
-      step.Before = log_.Befores[firstOfExtension[Upper(exts[i])]];
-      addType(step, types[i]);
-      lastOfExtension[Upper(exts[i])] = plan_.Steps.size() - 1;
+      TUndoStep& step = Step(TUndoKind::Association, ext);
+      step.Type = type;
+      step.Before = records[firstOfExtension[Upper(ext)]].Before;
+      addType(step, type);
+      lastOfExtension[Upper(ext)] = plan_.Steps.size() - 1;
     }
   }
 }

@@ -73,6 +73,7 @@ struct TUndoStep {
                                           // the same extension that this installation made
   std::string Before;  // Association: the type the extension named before, or empty
   std::vector<TTypeBefore> TypesBefore;  // Association: its types that were there before
+  bool TypeWasThere = false;  // Association: Type is one of them, so it stays
 };
 
 // Why an entry stays where it is.

@@ -138,12 +138,9 @@ class TRunner {
       return;
     }
     associations_ = true;
-    bool typeWasThere = false;
-    for (const TTypeBefore& t : s.TypesBefore) {
-      typeWasThere = typeWasThere || lstrcmpiA(t.Name.c_str(), s.Type.c_str()) == 0;
+    for (const TTypeBefore& t : s.TypesBefore)
       if (t.Restore) PutBack(t);
-    }
-    if (!typeWasThere) DeleteKeyTree(HKEY_CLASSES_ROOT, s.Type);
+    if (!s.TypeWasThere) DeleteKeyTree(HKEY_CLASSES_ROOT, s.Type);
     for (const std::string& earlier : s.EarlierTypes) DeleteKeyTree(HKEY_CLASSES_ROOT, earlier);
     // The extension names again the type it named before; without one, the installation's
     // value goes, and the key with it when nothing else is left in it.
@@ -153,21 +150,28 @@ class TRunner {
     if (!SetDefault(s.Path, before)) Keep(s, TKeptReason::Failed);
   }
 
+  // Removes HKEY_CLASSES_ROOT\name's default value; false when there is no such key to open.
+  static bool DeleteDefaultValue(const std::string& name) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ | KEY_WRITE, &key) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    RegDeleteValueA(key, "");
+    RegCloseKey(key);
+    return true;
+  }
+
   // HKEY_CLASSES_ROOT\name's default value := value, the key made when missing; without a
   // value, the default value goes, and then the key too when nothing is left in it. False
   // when the system refused.
   static bool SetDefault(const std::string& name, const TFoundValue& value) {
-    HKEY key;
     if (!value.Present) {
-      if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ | KEY_WRITE, &key) !=
-          ERROR_SUCCESS) {
-        return true;
-      }
-      RegDeleteValueA(key, "");
-      RegCloseKey(key);
+      if (!DeleteDefaultValue(name)) return true;
       return KeyState(HKEY_CLASSES_ROOT, name) != TKeyState::Empty ||
              RegDeleteKeyA(HKEY_CLASSES_ROOT, name.c_str()) == ERROR_SUCCESS;
     }
+    HKEY key;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
       return false;
@@ -189,13 +193,10 @@ class TRunner {
         RegDeleteKeyA(HKEY_CLASSES_ROOT, (t.Name + parent).c_str());
     }
     // The type's own key stays, with or without a default value.
-    HKEY key;
     if (t.Desc.Present) {
       ok = SetDefault(t.Name, t.Desc) && ok;
-    } else if (RegOpenKeyExA(HKEY_CLASSES_ROOT, t.Name.c_str(), 0, KEY_WRITE, &key) ==
-               ERROR_SUCCESS) {
-      RegDeleteValueA(key, "");
-      RegCloseKey(key);
+    } else {
+      DeleteDefaultValue(t.Name);
     }
     if (!ok) {
       TUndoStep type;
